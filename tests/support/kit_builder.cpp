@@ -1,0 +1,59 @@
+#include "kit_builder.h"
+
+#include <cstdio>
+
+namespace kit_builder {
+
+namespace {
+
+void put_i32(bytes& out, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>((bits >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+bytes build(const kit& spec)
+{
+    bytes out(spec.magic.begin(), spec.magic.end());
+    put_i32(out, spec.sample_count.value_or(static_cast<std::int32_t>(spec.entries.size()) + 1));
+    while (out.size() < 160)
+        out.push_back(0xEE);
+    out.insert(out.end(), spec.zero_run_bytes, 0x00);
+    for (const entry& e : spec.entries) {
+        bytes name(32, 0x00);
+        for (std::size_t i = 0; i < e.name.size() && i < name.size(); ++i)
+            name[i] = static_cast<unsigned char>(e.name[i]);
+        out.insert(out.end(), name.begin(), name.end());
+        out.insert(out.end(), e.gap, e.gap + 3);
+        put_i32(out, e.length.value_or(static_cast<std::int32_t>(e.data.size() / 2)));
+        out.insert(out.end(), e.data.begin(), e.data.end());
+    }
+    return out;
+}
+
+bytes pcm(std::size_t values, std::uint32_t seed)
+{
+    bytes out;
+    out.reserve(values * 2);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (std::size_t i = 0; i < values; ++i) {
+        state = state * 1664525u + 1013904223u;
+        out.push_back(static_cast<unsigned char>(state >> 16));
+        out.push_back(static_cast<unsigned char>(state >> 24));
+    }
+    return out;
+}
+
+bool write_file(const std::string& path, const bytes& content)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace kit_builder

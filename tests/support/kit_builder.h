@@ -1,0 +1,37 @@
+// Builds kit files field by field, so every test states the bytes it feeds
+// the tool instead of shipping opaque blobs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kit_builder {
+
+using bytes = std::vector<unsigned char>;
+
+struct entry {
+    std::string name;                   // up to 32 bytes, padded with NULs
+    bytes data;                         // the sample's bytes as they stand in the kit
+    std::optional<std::int32_t> length; // 16-bit values; data.size() / 2 when unset
+    unsigned char gap[3] = {0x11, 0x22, 0x33};
+};
+
+struct kit {
+    std::string magic = "VRKN";
+    std::optional<std::int32_t> sample_count;  // entries + 1 when unset
+    std::size_t zero_run_bytes = 0;            // zeros between offset 160 and the first entry
+    std::vector<entry> entries;
+};
+
+// Header bytes 8 to 159 are filled with a non-zero pattern: the tool must
+// not read them.
+bytes build(const kit& spec);
+
+// Deterministic 16-bit PCM: `values` samples, 2 bytes each.
+bytes pcm(std::size_t values, std::uint32_t seed = 1);
+
+bool write_file(const std::string& path, const bytes& content);
+
+}  // namespace kit_builder
