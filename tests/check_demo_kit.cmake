@@ -1,0 +1,8 @@
+execute_process(COMMAND ${KITGEN} demo ${SCRATCH} RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+    message(FATAL_ERROR "zeverive-kitgen demo failed: ${made}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH} ${EXPECTED} RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "examples/demo.drumkit differs from what zeverive-kitgen makes; rebuild it")
+endif()

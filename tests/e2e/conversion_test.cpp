@@ -1,0 +1,206 @@
+// A kit in, WAV files out: what the tool prints and writes for kits that
+// are whole.
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+using kit_builder::entry;
+using kit_builder::kit;
+using kit_builder::pcm;
+
+std::string sample_line(const std::string& name, const std::string& file, std::size_t data_bytes)
+{
+    return "-> sample '" + name + "' ('" + file + "'), len=" + std::to_string(data_bytes) +
+           " bytes\n";
+}
+
+TEST(usage, printed_when_there_is_nothing_to_do)
+{
+    scratch dir;
+    dir.make_directory("kits");
+    dir.write("kits/rock.drumkit", kit_builder::build({}));
+    const std::vector<std::vector<std::string>> argument_lists = {
+        {},                                  // no pattern
+        {"*.nothing"},                       // matches nothing
+        {host_path("missing", "*.drumkit")}, // a directory that doesn't exist
+        {host_path("kits", "")},             // a directory with an empty name pattern
+    };
+    for (const auto& arguments : argument_lists) {
+        const run_result result = dir.run(arguments);
+        EXPECT_EQ(result.output, usage_text()) << testing::PrintToString(arguments);
+        EXPECT_EQ(result.exit_status, 2) << testing::PrintToString(arguments);
+    }
+    expect_files(dir.work(), {});
+}
+
+TEST(conversion, three_samples_become_three_wav_files)
+{
+    scratch dir;
+    const bytes kick = pcm(1000, 1), snare = pcm(1, 2), hat = pcm(4321, 3);
+    dir.write_kit("kits/rock.drumkit",
+                  {.zero_run_bytes = 17,
+                   .entries = {{"kick", kick}, {"snare.WAV", snare}, {"hats\\closed hat", hat}}});
+
+    const run_result result = dir.run({host_path("kits", "*.drumkit")});
+
+    const std::string path = host_path("kits", "rock.drumkit");
+    EXPECT_EQ(result.output,
+              lines("--> kit '" + path + "' opened\n+ 4 samples\n" +
+                    sample_line("kick", "kick.wav", 2000) +
+                    sample_line("snare.WAV", "snare.WAV", 2) +
+                    sample_line("hats\\closed hat", "closed hat.wav", 8642) +
+                    "+ kit completely converted.\n") +
+                  closing_report(0, 0));
+    EXPECT_EQ(result.exit_status, 0);
+    expect_files(dir.work(), {{"kick.wav", wav_file(kick)},
+                              {"snare.WAV", wav_file(snare)},
+                              {"closed hat.wav", wav_file(hat)}});
+}
+
+TEST(conversion, kit_in_current_directory_is_named_bare)
+{
+    scratch dir;
+    const bytes tom = pcm(50);
+    dir.write_kit("jazz.drumkit", {.entries = {{"tom", tom}}});
+    const run_result result = dir.run({"*.drumkit"});
+    EXPECT_EQ(result.output, lines("--> kit 'jazz.drumkit' opened\n+ 2 samples\n" +
+                                   sample_line("tom", "tom.wav", 100) +
+                                   "+ kit completely converted.\n") +
+                                 closing_report(0, 0));
+    expect_files(dir.work(), {{"jazz.drumkit", read_file(dir.path("jazz.drumkit"))},
+                              {"tom.wav", wav_file(tom)}});
+}
+
+// Kits whose walk ends normally, whatever their count says.
+struct whole_kit_case {
+    const char* what;
+    kit spec;
+    std::string lines_after_open;  // up to, not including, the verdict of the kit
+    std::map<std::string, bytes> wavs;
+};
+
+class whole_kits : public testing::TestWithParam<whole_kit_case> {};
+
+TEST_P(whole_kits, convert_completely)
+{
+    const whole_kit_case& c = GetParam();
+    scratch dir;
+    dir.write_kit("k.drumkit", c.spec);
+    const run_result result = dir.run({"k.drumkit"});
+    EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n" + c.lines_after_open +
+                                   "+ kit completely converted.\n") +
+                                 closing_report(0, 0));
+    EXPECT_EQ(result.exit_status, 0);
+    std::map<std::string, bytes> expected = c.wavs;
+    expected["k.drumkit"] = kit_builder::build(c.spec);
+    expect_files(dir.work(), expected);
+}
+
+const bytes first = pcm(3, 7);
+const bytes second = pcm(5, 8);
+const std::string name_32 = "0123456789abcdef0123456789ABCDEF";
+
+INSTANTIATE_TEST_SUITE_P(
+    counts_and_layouts, whole_kits,
+    testing::Values(
+        whole_kit_case{"count 1 holds no entry", {.sample_count = 1}, "+ 1 samples\n", {}},
+        whole_kit_case{"count 0", {.sample_count = 0}, "+ 0 samples\n", {}},
+        whole_kit_case{"negative count", {.sample_count = -5}, "+ -5 samples\n", {}},
+        whole_kit_case{"most negative count",
+                       {.sample_count = INT32_MIN},
+                       "+ -2147483648 samples\n",
+                       {}},
+        whole_kit_case{"count larger than the entries read: only count - 1 are read",
+                       {.sample_count = 2, .entries = {{"one", first}, {"two", second}}},
+                       "+ 2 samples\n" + sample_line("one", "one.wav", 6),
+                       {{"one.wav", wav_file(first)}}},
+        whole_kit_case{"first entry right at offset 160",
+                       {.zero_run_bytes = 0, .entries = {{"a", first}}},
+                       "+ 2 samples\n" + sample_line("a", "a.wav", 6),
+                       {{"a.wav", wav_file(first)}}},
+        whole_kit_case{"first entry after a long zero run",
+                       {.zero_run_bytes = 70000, .entries = {{"a", first}}},
+                       "+ 2 samples\n" + sample_line("a", "a.wav", 6),
+                       {{"a.wav", wav_file(first)}}},
+        whole_kit_case{"a name of all 32 bytes, no NUL",
+                       {.entries = {{name_32, first}}},
+                       "+ 2 samples\n" + sample_line(name_32, name_32 + ".wav", 6),
+                       {{name_32 + ".wav", wav_file(first)}}},
+        whole_kit_case{"empty entries consume no data",
+                       {.entries = {{"zero", {}, 0}, {"minus", {}, -1}, {"least", {}, INT32_MIN},
+                                    {"real", second}}},
+                       "+ 5 samples\no empty...\no empty...\no empty...\n" +
+                           sample_line("real", "real.wav", 10),
+                       {{"real.wav", wav_file(second)}}},
+        whole_kit_case{"separators never lead out of the current directory",
+                       {.entries = {{"..\\..\\up", first}, {"/etc/passwd", second}}},
+                       "+ 3 samples\n" + sample_line("..\\..\\up", "up.wav", 6) +
+                           sample_line("/etc/passwd", "passwd.wav", 10),
+                       {{"up.wav", wav_file(first)}, {"passwd.wav", wav_file(second)}}}),
+    [](const testing::TestParamInfo<whole_kit_case>& param) { return case_name(param.param.what); });
+
+TEST(conversion, count_of_10000_is_accepted)
+{
+    scratch dir;
+    kit spec;
+    for (int i = 0; i < 9999; ++i)
+        spec.entries.push_back({"e", {}, 0});
+    dir.write_kit("k.drumkit", spec);
+    const run_result result = dir.run({"k.drumkit"});
+    std::string empties;
+    for (int i = 0; i < 9999; ++i)
+        empties += "o empty...\n";
+    EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 10000 samples\n" + empties +
+                                   "+ kit completely converted.\n") +
+                                 closing_report(0, 0));
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(conversion, longest_sample_is_extracted_whole)
+{
+    scratch dir;
+    const bytes longest = pcm(10000000, 5);
+    dir.write_kit("k.drumkit", {.entries = {{"big", longest}}});
+    const run_result result = dir.run({"k.drumkit"});
+    EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 2 samples\n" +
+                                   sample_line("big", "big.wav", 20000000) +
+                                   "+ kit completely converted.\n") +
+                                 closing_report(0, 0));
+    EXPECT_TRUE(read_file(dir.path("big.wav")) == wav_file(longest));
+}
+
+TEST(conversion, long_paths_have_no_limit)
+{
+    scratch dir;
+    std::string deep = "kits";
+    for (int i = 0; i < 6; ++i)
+        deep += "/" + std::string(60, static_cast<char>('a' + i));
+    const bytes data = pcm(8);
+    dir.write_kit(deep + "/" + std::string(100, 'k') + ".drumkit", {.entries = {{"s", data}}});
+    std::string pattern = "kits";
+    for (int i = 0; i < 6; ++i)
+        pattern = host_path(pattern, std::string(60, static_cast<char>('a' + i)));
+    pattern = host_path(pattern, "*.drumkit");
+    ASSERT_GT(pattern.size(), 255u);
+
+    const run_result result = dir.run({pattern});
+    const std::string path = pattern.substr(0, pattern.size() - 9) + std::string(100, 'k') + ".drumkit";
+    EXPECT_EQ(result.output, lines("--> kit '" + path + "' opened\n+ 2 samples\n" +
+                                   sample_line("s", "s.wav", 16) + "+ kit completely converted.\n") +
+                                 closing_report(0, 0));
+    EXPECT_TRUE(read_file(dir.path("s.wav")) == wav_file(data));
+}
+
+TEST(conversion, the_demo_kit_converts)
+{
+    scratch dir;
+    dir.write("demo.drumkit", read_file(ZEVERIVE_SOURCE_DIR "/examples/demo.drumkit"));
+    const run_result result = dir.run({"demo.drumkit"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(files_in(dir.work()).size(), 6u);  // the kit and its five samples
+    EXPECT_NE(result.output.find(lines("+ kit completely converted.\n")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,341 @@
+#include "harness.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+constexpr uid_t unprivileged_id = 65534;  // nobody / nogroup
+
+std::string environment(const char* name, const char* fallback = "")
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : fallback;
+}
+
+std::vector<std::string> split_words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The tool as the unprivileged user can reach it: the build tree may lie
+// below a directory that only root may enter.
+std::string reachable_binary(bool unprivileged)
+{
+    const std::string binary = environment("ZEVERIVE_E2E_BINARY");
+    if (!unprivileged || !running_as_root())
+        return binary;
+    static std::string copy;
+    if (copy.empty()) {
+        char directory[] = "/tmp/zeverive-e2e-bin-XXXXXX";
+        if (::mkdtemp(directory) == nullptr)
+            return binary;
+        ::chmod(directory, 0755);
+        copy = std::string(directory) + "/" + fs::path(binary).filename().string();
+        fs::copy_file(binary, copy, fs::copy_options::overwrite_existing);
+        ::chmod(copy.c_str(), 0755);
+    }
+    return copy;
+}
+
+struct process_result {
+    int exit_status = -1;
+};
+
+process_result run_process(const std::vector<std::string>& command, const std::string& directory,
+                           const std::string& output_path, const run_options& options)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Output goes to a file, never a pipe: helpers of a runner such as
+        // wine may outlive the tool and hold a pipe open for ever.
+        const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(in, 0) < 0 || ::chdir(directory.c_str()) != 0)
+            ::_exit(127);
+        if (options.file_size_limit_bytes >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(options.file_size_limit_bytes),
+                               static_cast<rlim_t>(options.file_size_limit_bytes)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.address_space_limit_bytes >= 0) {
+            const rlimit limit{static_cast<rlim_t>(options.address_space_limit_bytes),
+                               static_cast<rlim_t>(options.address_space_limit_bytes)};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.unprivileged && running_as_root()) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(unprivileged_id) != 0 ||
+                ::setuid(unprivileged_id) != 0)
+                ::_exit(127);
+        }
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    process_result result;
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.exit_status = WEXITSTATUS(status);
+    return result;
+}
+
+std::string as_text(const bytes& content)
+{
+    return std::string(content.begin(), content.end());
+}
+
+void put_u32(bytes& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+void put_text(bytes& out, const char* text)
+{
+    out.insert(out.end(), text, text + std::strlen(text));
+}
+
+// The system's interpreter when there is one: version managers' shims
+// cost more start-up than the tool itself.
+std::string python()
+{
+    return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+}  // namespace
+
+bool windows_host()
+{
+    return environment("ZEVERIVE_E2E_HOST", "posix") == "windows";
+}
+
+bool running_as_root()
+{
+    return ::geteuid() == 0;
+}
+
+std::string case_name(const std::string& what)
+{
+    std::string name;
+    for (char c : what)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+std::string lines(const std::string& text)
+{
+    if (!windows_host())
+        return text;
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string host_path(const std::string& directory, const std::string& name)
+{
+    return directory + (windows_host() ? "\\" : "/") + name;
+}
+
+std::string usage_text()
+{
+    return lines("ZEVERIVE 1.0 - drumkit to WAV converter\n"
+                 "                           https://zeverive.example.org\n"
+                 "\n"
+                 "Converts Varikon 2.0 Drumkits to single WAV-files\n"
+                 "\n"
+                 "\nUsage:\n"
+                 "  ZEVERIVE <files.drumkit>\n"
+                 "\n wildcards allowed!\n");
+}
+
+std::string closing_report(int skipped_files, int skipped_samples)
+{
+    std::string report = skipped_files > 0 ? "- some files could not be converted!\n"
+                                           : "+ all kits converted successfully.\n";
+    report += "o skipped files: " + std::to_string(skipped_files) +
+              "   skipped samples: " + std::to_string(skipped_samples) + "\n";
+    report += "thanks for using ZEVERIVE!\n";
+    report += "zeverive@example.org   https://zeverive.example.org\n";
+    return lines(report);
+}
+
+scratch::scratch()
+{
+    char directory[] = "/tmp/zeverive-e2e-XXXXXX";
+    if (::mkdtemp(directory) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    root_ = directory;
+    ::chmod(root_.c_str(), 0755);
+    work_ = root_ + "/work";
+    fs::create_directory(work_);
+}
+
+scratch::~scratch()
+{
+    std::error_code ignored;
+    // Tests may leave parts of the tree read-only; give them back first.
+    for (auto it = fs::recursive_directory_iterator(root_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (!it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(root_, ignored);
+}
+
+void scratch::write(const std::string& relative, const bytes& content) const
+{
+    const fs::path target = path(relative);
+    fs::create_directories(target.parent_path());
+    ASSERT_TRUE(kit_builder::write_file(target.string(), content)) << target;
+}
+
+void scratch::write_kit(const std::string& relative, const kit_builder::kit& kit) const
+{
+    write(relative, kit_builder::build(kit));
+}
+
+void scratch::make_directory(const std::string& relative) const
+{
+    fs::create_directories(path(relative));
+}
+
+void scratch::give_to_unprivileged_user() const
+{
+    if (!running_as_root())
+        return;
+    ::chown(work_.c_str(), unprivileged_id, unprivileged_id);
+    for (const auto& item : fs::recursive_directory_iterator(work_))
+        ::lchown(item.path().c_str(), unprivileged_id, unprivileged_id);
+}
+
+run_result scratch::run(const std::vector<std::string>& arguments, const run_options& options) const
+{
+    std::vector<std::string> command = split_words(environment("ZEVERIVE_E2E_RUNNER"));
+    command.push_back(reachable_binary(options.unprivileged));
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const std::string output_path = root_ + "/stdout";
+    const process_result process = run_process(command, work_, output_path, options);
+    return {process.exit_status, as_text(read_file(output_path))};
+}
+
+bytes read_file(const std::string& path)
+{
+    bytes content;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return content;
+    unsigned char block[65536];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+        content.insert(content.end(), block, block + got);
+    std::fclose(file);
+    return content;
+}
+
+bytes wav_file(const bytes& data)
+{
+    const auto data_bytes = static_cast<std::uint32_t>(data.size());
+    bytes out;
+    put_text(out, "RIFF");
+    put_u32(out, data_bytes + 36);
+    put_text(out, "WAVEfmt ");
+    put_u32(out, 16);
+    out.insert(out.end(), {1, 0, 1, 0});  // PCM, mono
+    put_u32(out, 44100);
+    put_u32(out, 88200);
+    out.insert(out.end(), {2, 0, 16, 0});
+    put_text(out, "data");
+    put_u32(out, data_bytes);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::map<std::string, bytes> files_in(const std::string& directory)
+{
+    std::map<std::string, bytes> files;
+    for (const auto& item : fs::directory_iterator(directory)) {
+        if (item.is_regular_file())
+            files[item.path().filename().string()] = read_file(item.path().string());
+    }
+    return files;
+}
+
+void expect_files(const std::string& directory, const std::map<std::string, bytes>& expected)
+{
+    const auto actual = files_in(directory);
+    std::vector<std::string> actual_names;
+    std::vector<std::string> expected_names;
+    for (const auto& [name, content] : actual)
+        actual_names.push_back(name);
+    for (const auto& [name, content] : expected)
+        expected_names.push_back(name);
+    ASSERT_EQ(actual_names, expected_names) << "in " << directory;
+    std::vector<std::string> wavs;
+    for (const auto& [name, content] : expected) {
+        EXPECT_TRUE(actual.at(name) == content)
+            << name << ": " << actual.at(name).size() << " bytes, expected " << content.size();
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool is_wav = lower.size() > 4 && lower.substr(lower.size() - 4) == ".wav";
+        const bool written_by_tool =
+            content.size() >= 4 && std::equal(content.begin(), content.begin() + 4, "RIFF");
+        if (is_wav && written_by_tool)
+            wavs.push_back(name);
+    }
+    if (wavs.empty())
+        return;
+
+    // Python's wave module is an independent reader of what we wrote.
+    std::vector<std::string> command = {
+        python(), "-c",
+        "import sys, wave\n"
+        "for name in sys.argv[1:]:\n"
+        "    with wave.open(name, 'rb') as w:\n"
+        "        print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\n"};
+    command.insert(command.end(), wavs.begin(), wavs.end());
+    const std::string report_path = directory + "/../wave-report";
+    const process_result checked = run_process(command, directory, report_path, {});
+    ASSERT_EQ(checked.exit_status, 0) << "python3 wave could not read the files";
+    std::istringstream report(as_text(read_file(report_path)));
+    for (const std::string& name : wavs) {
+        int channels = 0, width = 0, rate = 0;
+        std::size_t frames = 0;
+        report >> channels >> width >> rate >> frames;
+        EXPECT_EQ(channels, 1) << name;
+        EXPECT_EQ(width, 2) << name;
+        EXPECT_EQ(rate, 44100) << name;
+        EXPECT_EQ(frames, (expected.at(name).size() - 44) / 2) << name;
+    }
+}
+
+}  // namespace e2e
