@@ -75,13 +75,16 @@ bool path_exists(const std::string& name);
 
 struct output_file {
     int descriptor = -1;
-    std::string name;
+    std::string name;            // the name it gets when complete
+    std::string temporary_name;  // a named temporary file it is written to, if any
+    bool unnamed = false;        // an unnamed file, given its name when complete
 };
 
 enum class create_result { created, exists, failed };
 
-// Creates a new file in the current directory; never replaces anything that
-// stands under the name, even if it appeared a moment ago.
+// Starts a new file for the name in the current directory. It appears under
+// its name only once finish_output has made it complete; an interrupted run
+// leaves nothing that a later run would take for a finished file.
 create_result create_output_file(const std::string& name, output_file& file);
 
 // All bytes or false.
@@ -89,7 +92,9 @@ bool write_output(output_file& file, const void* data, std::size_t bytes);
 
 enum class finish_result { finished, exists, failed };
 
-// Makes the written file complete under its name and closes it.
+// Puts the written file under its name and closes it. Never replaces
+// anything that stands there, even if it appeared a moment ago: then the
+// new file is discarded and the result is `exists`.
 finish_result finish_output(output_file& file);
 
 // Closes the file and removes whatever was written of it.

@@ -3,6 +3,8 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,16 +135,175 @@ bool path_exists(const std::string& name)
     return ::lstat(name.c_str(), &status) == 0;
 }
 
-create_result create_output_file(const std::string& name, output_file& file)
+namespace {
+
+// How this directory lets us publish a finished file without replacing
+// anything. Found out on the first file and kept for the run.
+enum class publish_method { unnamed_file, hidden_file, direct };
+
+publish_method current_method = publish_method::unnamed_file;
+
+// What a signal must remove: the file being written under a name, if any.
+// Fixed storage, because the handler may touch nothing else.
+char interrupted_path[4096];
+volatile std::sig_atomic_t interrupted_path_set = 0;
+
+void remember_partial(const std::string& path)
+{
+    interrupted_path_set = 0;
+    if (path.size() >= sizeof interrupted_path)
+        return;
+    std::memcpy(interrupted_path, path.c_str(), path.size() + 1);
+    interrupted_path_set = 1;
+}
+
+void forget_partial()
+{
+    interrupted_path_set = 0;
+}
+
+extern "C" void remove_partial_and_die(int signal_number)
+{
+    if (interrupted_path_set != 0)
+        ::unlink(interrupted_path);
+    std::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+void install_interrupt_cleanup()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = remove_partial_and_die;
+        sigemptyset(&action.sa_mask);
+        struct sigaction previous {};
+        // A signal the caller chose to ignore stays ignored.
+        if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            ::sigaction(signal_number, &action, nullptr);
+    }
+}
+
+bool unsupported(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS ||
+           error == EPERM;
+}
+
+create_result open_exclusive(const std::string& path, int& descriptor)
 {
     // O_EXCL refuses any existing name, a dangling symbolic link included.
-    const int descriptor =
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        return errno == EEXIST ? create_result::exists : create_result::failed;
-    file.descriptor = descriptor;
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0)
+        return create_result::created;
+    return errno == EEXIST ? create_result::exists : create_result::failed;
+}
+
+create_result create_hidden(output_file& file)
+{
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = ".zeverive-" + std::to_string(::getpid()) + "-" +
+                                      std::to_string(serial++) + ".tmp";
+        remember_partial(temporary);
+        int descriptor = -1;
+        const create_result created = open_exclusive(temporary, descriptor);
+        if (created == create_result::created) {
+            file.descriptor = descriptor;
+            file.temporary_name = temporary;
+            return created;
+        }
+        forget_partial();
+        if (created == create_result::failed)
+            return created;
+    }
+    return create_result::failed;
+}
+
+#ifdef O_TMPFILE
+bool link_unnamed(int descriptor, const std::string& name, int& error)
+{
+    // AT_EMPTY_PATH needs a privilege; the /proc path does the same for anyone.
+    if (::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+#endif
+
+// Publishes a finished hidden file without replacing anything; switches the
+// run to direct writing when the directory offers no way to do so.
+finish_result publish_hidden(output_file& file)
+{
+    if (::link(file.temporary_name.c_str(), file.name.c_str()) == 0) {
+        ::unlink(file.temporary_name.c_str());
+        return finish_result::finished;
+    }
+    int error = errno;
+#ifdef RENAME_NOREPLACE
+    if (unsupported(error)) {
+        if (::renameat2(AT_FDCWD, file.temporary_name.c_str(), AT_FDCWD, file.name.c_str(),
+                        RENAME_NOREPLACE) == 0)
+            return finish_result::finished;
+        error = errno;
+    }
+#endif
+    if (unsupported(error)) {
+        // Neither hard links nor a no-replace rename: claim the name with
+        // an exclusive create, then put the finished file over our own claim.
+        current_method = publish_method::direct;
+        int claim = -1;
+        const create_result claimed = open_exclusive(file.name, claim);
+        if (claimed == create_result::created) {
+            ::close(claim);
+            if (::rename(file.temporary_name.c_str(), file.name.c_str()) == 0)
+                return finish_result::finished;
+            ::unlink(file.name.c_str());
+        }
+        ::unlink(file.temporary_name.c_str());
+        return claimed == create_result::exists ? finish_result::exists : finish_result::failed;
+    }
+    ::unlink(file.temporary_name.c_str());
+    return error == EEXIST ? finish_result::exists : finish_result::failed;
+}
+
+}  // namespace
+
+create_result create_output_file(const std::string& name, output_file& file)
+{
+    install_interrupt_cleanup();
+    file = output_file{};
     file.name = name;
-    return create_result::created;
+#ifdef O_TMPFILE
+    if (current_method == publish_method::unnamed_file) {
+        const int descriptor = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            file.descriptor = descriptor;
+            file.unnamed = true;
+            return create_result::created;
+        }
+        if (!unsupported(errno))
+            return create_result::failed;
+        current_method = publish_method::hidden_file;
+    }
+#else
+    if (current_method == publish_method::unnamed_file)
+        current_method = publish_method::hidden_file;
+#endif
+    if (current_method == publish_method::hidden_file)
+        return create_hidden(file);
+
+    remember_partial(name);
+    const create_result created = open_exclusive(name, file.descriptor);
+    if (created != create_result::created)
+        forget_partial();
+    return created;
 }
 
 bool write_output(output_file& file, const void* data, std::size_t bytes)
@@ -162,13 +323,28 @@ bool write_output(output_file& file, const void* data, std::size_t bytes)
 
 finish_result finish_output(output_file& file)
 {
-    const int closed = ::close(file.descriptor);
-    file.descriptor = -1;
-    if (closed != 0) {
-        ::unlink(file.name.c_str());
-        return finish_result::failed;
+    finish_result result = finish_result::finished;
+    const bool closed_after_publishing = file.unnamed;
+    if (file.unnamed) {
+#ifdef O_TMPFILE
+        int error = 0;
+        if (!link_unnamed(file.descriptor, file.name, error))
+            result = error == EEXIST ? finish_result::exists : finish_result::failed;
+#endif
     }
-    return finish_result::finished;
+    if (::close(file.descriptor) != 0 && result == finish_result::finished) {
+        // Whatever stands under our names is ours and incomplete.
+        if (closed_after_publishing || file.temporary_name.empty())
+            ::unlink(file.name.c_str());
+        if (!file.temporary_name.empty())
+            ::unlink(file.temporary_name.c_str());
+        result = finish_result::failed;
+    } else if (!file.temporary_name.empty() && result == finish_result::finished) {
+        result = publish_hidden(file);
+    }
+    forget_partial();
+    file.descriptor = -1;
+    return result;
 }
 
 void abandon_output(output_file& file)
@@ -176,7 +352,11 @@ void abandon_output(output_file& file)
     if (file.descriptor >= 0)
         ::close(file.descriptor);
     file.descriptor = -1;
-    ::unlink(file.name.c_str());
+    if (!file.temporary_name.empty())
+        ::unlink(file.temporary_name.c_str());
+    else if (!file.unnamed)
+        ::unlink(file.name.c_str());  // written directly under its name
+    forget_partial();
 }
 
 }  // namespace zeverive

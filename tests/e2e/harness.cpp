@@ -59,8 +59,18 @@ std::string reachable_binary(bool unprivileged)
     return copy;
 }
 
+std::string fault_shim()
+{
+#ifdef ZEVERIVE_FAULT_SHIM
+    return environment("ZEVERIVE_E2E_FAULT_SHIM", ZEVERIVE_FAULT_SHIM);
+#else
+    return environment("ZEVERIVE_E2E_FAULT_SHIM");
+#endif
+}
+
 struct process_result {
     int exit_status = -1;
+    int signal = 0;
 };
 
 process_result run_process(const std::vector<std::string>& command, const std::string& directory,
@@ -90,6 +100,14 @@ process_result run_process(const std::vector<std::string>& command, const std::s
                                static_cast<rlim_t>(options.address_space_limit_bytes)};
             ::setrlimit(RLIMIT_AS, &limit);
         }
+        if (!options.faults.empty()) {
+            for (const auto& [name, value] : options.faults)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            ::setenv("LD_PRELOAD", fault_shim().c_str(), 1);
+            // A sanitized tool wants its runtime first; the shim is harmless.
+            const std::string asan = environment("ASAN_OPTIONS");
+            ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+        }
         if (options.unprivileged && running_as_root()) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(unprivileged_id) != 0 ||
                 ::setuid(unprivileged_id) != 0)
@@ -100,8 +118,12 @@ process_result run_process(const std::vector<std::string>& command, const std::s
     }
     process_result result;
     int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        result.exit_status = WEXITSTATUS(status);
+    if (child > 0 && ::waitpid(child, &status, 0) == child) {
+        if (WIFEXITED(status))
+            result.exit_status = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            result.signal = WTERMSIG(status);
+    }
     return result;
 }
 
@@ -133,6 +155,11 @@ std::string python()
 bool windows_host()
 {
     return environment("ZEVERIVE_E2E_HOST", "posix") == "windows";
+}
+
+bool fault_shim_available()
+{
+    return !windows_host() && !fault_shim().empty();
 }
 
 bool running_as_root()
@@ -245,7 +272,7 @@ run_result scratch::run(const std::vector<std::string>& arguments, const run_opt
     command.insert(command.end(), arguments.begin(), arguments.end());
     const std::string output_path = root_ + "/stdout";
     const process_result process = run_process(command, work_, output_path, options);
-    return {process.exit_status, as_text(read_file(output_path))};
+    return {process.exit_status, process.signal, as_text(read_file(output_path))};
 }
 
 bytes read_file(const std::string& path)

@@ -34,10 +34,14 @@ struct run_options {
     bool unprivileged = false;           // drop root, so permissions count
     long file_size_limit_bytes = -1;     // RLIMIT_FSIZE, with SIGXFSZ ignored
     long address_space_limit_bytes = -1; // RLIMIT_AS
+    // Variables for the fault shim; when any are given, the shim (built with
+    // the tests, or named by ZEVERIVE_E2E_FAULT_SHIM) is preloaded into the tool.
+    std::vector<std::pair<std::string, std::string>> faults;
 };
 
 struct run_result {
     int exit_status = -1;  // -1 when the process did not exit normally
+    int signal = 0;        // the signal that ended it, if one did
     std::string output;    // standard output, byte for byte
 };
 
@@ -79,6 +83,9 @@ std::map<std::string, bytes> files_in(const std::string& directory);
 void expect_files(const std::string& directory, const std::map<std::string, bytes>& expected);
 
 bool running_as_root();
+
+// Whether this build can preload the fault shim into the tool.
+bool fault_shim_available();
 
 // A test name made of a case's description.
 std::string case_name(const std::string& what);
