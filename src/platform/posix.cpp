@@ -281,6 +281,10 @@ create_result create_output_file(const std::string& name, output_file& file)
     file = output_file{};
     file.name = name;
 #ifdef O_TMPFILE
+    // Without /proc an unnamed file could not be given its name later.
+    static const bool can_name_unnamed = ::access("/proc/self/fd", X_OK) == 0;
+    if (current_method == publish_method::unnamed_file && !can_name_unnamed)
+        current_method = publish_method::hidden_file;
     if (current_method == publish_method::unnamed_file) {
         const int descriptor = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (descriptor >= 0) {
