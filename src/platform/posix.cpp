@@ -226,9 +226,18 @@ create_result create_hidden(output_file& file)
 #ifdef O_TMPFILE
 bool link_unnamed(int descriptor, const std::string& name, int& error)
 {
-    // AT_EMPTY_PATH needs a privilege; the /proc path does the same for anyone.
-    if (::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
-        return true;
+    // AT_EMPTY_PATH needs a privilege; the /proc path does the same for
+    // anyone. Once refused, don't ask again for every sample.
+    static bool empty_path_refused = false;
+    if (!empty_path_refused) {
+        if (::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno == EEXIST) {
+            error = errno;
+            return false;
+        }
+        empty_path_refused = true;
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return true;
