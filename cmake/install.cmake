@@ -59,3 +59,5 @@ else()
         install(FILES ${zeverive_staging}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
     endif()
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
