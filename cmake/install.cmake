@@ -26,9 +26,23 @@ else()
                    ${zeverive_staging}/copyright @ONLY)
     install(FILES ${zeverive_staging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-    # SOURCE_DATE_EPOCH, when set, fixes the date, so rebuilds of one
-    # release give the same package.
-    string(TIMESTAMP zeverive_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    # The entry is dated like the sources, not like the configure run, so
+    # every build of one commit gives the same package: SOURCE_DATE_EPOCH
+    # when set, else the commit date, else (no git) today.
+    set(zeverive_changelog_date "")
+    if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+        find_package(Git QUIET)
+        if(GIT_FOUND)
+            execute_process(
+                COMMAND ${GIT_EXECUTABLE} log -1 --format=%cD
+                WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                OUTPUT_VARIABLE zeverive_changelog_date
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        endif()
+    endif()
+    if(NOT zeverive_changelog_date)
+        string(TIMESTAMP zeverive_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    endif()
     configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in
                    ${zeverive_staging}/changelog @ONLY)
 
