@@ -25,6 +25,11 @@ if(WIN32)
     else()
         set(CPACK_SYSTEM_NAME win32)
     endif()
+    # Named here, not left to CPack, so the test of the zip knows the name
+    # (include(CPack) leaves CPACK_PACKAGE_FILE_NAME set to the source
+    # package's).
+    set(zeverive_zip_name ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+    set(CPACK_PACKAGE_FILE_NAME ${zeverive_zip_name})
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
