@@ -1,0 +1,77 @@
+# `cmake --install` and the packages made from it by CPack.
+#
+# Linux and other Unix hosts: the binary into bin/, the man page into
+# share/man/man1/ and the copyright and changelog into share/doc/zeverive/,
+# the last three gzipped where Debian policy wants it; CMAKE_INSTALL_PREFIX
+# and DESTDIR work as usual.  Windows: the exe and a README.txt side by side,
+# the way a zip is unpacked and used there.
+include(GNUInstallDirs)
+
+set(ZEVERIVE_MAINTAINER "ZEVERIVE maintainers <${ZEVERIVE_CONTACT}>" CACHE STRING
+    "Maintainer named in the packages, as \"Name <address>\"")
+
+set(zeverive_man_page ${PROJECT_SOURCE_DIR}/man/zeverive.1)
+set(zeverive_staging ${PROJECT_BINARY_DIR}/packaging)
+
+if(WIN32)
+    install(TARGETS zeverive RUNTIME DESTINATION .)
+    # Notepad and the console expect CR LF; the template stays LF in git.
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in
+                   ${zeverive_staging}/README.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${zeverive_staging}/README.txt DESTINATION .)
+else()
+    install(TARGETS zeverive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in
+                   ${zeverive_staging}/copyright @ONLY)
+    install(FILES ${zeverive_staging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+    # The entry is dated like the sources, not like the configure run, so
+    # every build of one commit gives the same package: SOURCE_DATE_EPOCH
+    # when set, else the commit date, else (no git) today.
+    set(zeverive_changelog_date "")
+    if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+        find_package(Git QUIET)
+        if(GIT_FOUND)
+            execute_process(
+                COMMAND ${GIT_EXECUTABLE} log -1 --format=%cD
+                WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                OUTPUT_VARIABLE zeverive_changelog_date
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        endif()
+    endif()
+    if(NOT zeverive_changelog_date)
+        string(TIMESTAMP zeverive_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    endif()
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in
+                   ${zeverive_staging}/changelog @ONLY)
+
+    find_program(ZEVERIVE_GZIP gzip)
+    if(ZEVERIVE_GZIP)
+        # -n leaves out name and time stamp, for the same reason.
+        add_custom_command(
+            OUTPUT ${zeverive_staging}/zeverive.1.gz
+            COMMAND ${CMAKE_COMMAND} -E copy ${zeverive_man_page} ${zeverive_staging}/zeverive.1
+            COMMAND ${ZEVERIVE_GZIP} -9nf ${zeverive_staging}/zeverive.1
+            DEPENDS ${zeverive_man_page}
+            COMMENT "Compressing the man page"
+            VERBATIM)
+        add_custom_command(
+            OUTPUT ${zeverive_staging}/changelog.gz
+            COMMAND ${ZEVERIVE_GZIP} -9nkf ${zeverive_staging}/changelog
+            DEPENDS ${zeverive_staging}/changelog
+            COMMENT "Compressing the changelog"
+            VERBATIM)
+        add_custom_target(zeverive_docs ALL DEPENDS
+            ${zeverive_staging}/zeverive.1.gz ${zeverive_staging}/changelog.gz)
+        install(FILES ${zeverive_staging}/zeverive.1.gz
+                DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        install(FILES ${zeverive_staging}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    else()
+        message(STATUS "gzip not found: man page and changelog are installed uncompressed")
+        install(FILES ${zeverive_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        install(FILES ${zeverive_staging}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    endif()
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
