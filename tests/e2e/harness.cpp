@@ -135,6 +135,11 @@ bool windows_host()
     return environment("ZEVERIVE_E2E_HOST", "posix") == "windows";
 }
 
+bool sanitized_binary()
+{
+    return environment("ZEVERIVE_E2E_SANITIZED") == "1";
+}
+
 bool running_as_root()
 {
     return ::geteuid() == 0;
