@@ -114,6 +114,8 @@ std::vector<seed> seed_kits()
         {"fewer-entries-than-counted", build({.sample_count = 5, .entries = {{"only", pcm(8, 13)}}})},
         {"cut-inside-data", cut(two_bytes, two_bytes.size() - 10)},
         {"cut-inside-entry-header", cut(two_bytes, entries_start + two.zero_run_bytes + entry_header_bytes - 2)},
+        {"cut-before-first-entry", cut(two_bytes, entries_start - 60)},
+        {"only-zeros-after-header", build({.sample_count = 2, .zero_run_bytes = 64})},
         {"cut-inside-count", cut(two_bytes, count_end - 2)},
         {"cut-inside-magic", cut(two_bytes, 2)},
         {"bad-magic", build({.magic = "VRKM", .entries = {{"kick", pcm(8, 14)}}})},
