@@ -1,8 +1,9 @@
-// Makes kit files: the shipped demo kit of synthesized drums, and synthetic
-// kits of any size for tests and benchmarks.
+// Makes kit files: the shipped demo kit of synthesized drums, synthetic kits
+// of any size for tests and benchmarks, and the seed corpus of the fuzzer.
 //
 //   zeverive-kitgen demo OUT.drumkit
 //   zeverive-kitgen synthetic OUT.drumkit SAMPLES BYTES_PER_SAMPLE [NAME_PREFIX]
+//   zeverive-kitgen seeds DIRECTORY
 #include "kit_builder.h"
 
 #include <cmath>
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,11 +76,76 @@ kit_builder::kit demo_kit()
     return kit;
 }
 
+struct seed {
+    const char* file_name;
+    kit_builder::bytes content;
+};
+
+kit_builder::bytes cut(kit_builder::bytes content, std::size_t size)
+{
+    content.resize(size);
+    return content;
+}
+
+// Small kits that between them reach every branch of the reader, so the
+// fuzzer starts from real structure instead of guessing the magic. Kept to a
+// few hundred bytes each: libFuzzer mutates short inputs much faster.
+std::vector<seed> seed_kits()
+{
+    using kit_builder::build;
+    using kit_builder::kit;
+    using kit_builder::pcm;
+    const kit two{.zero_run_bytes = 16, .entries = {{"snare", pcm(40, 2)}, {"hihat", pcm(24, 3)}}};
+    const kit_builder::bytes two_bytes = build(two);
+    constexpr std::size_t count_end = 8;
+    constexpr std::size_t entries_start = 160;
+    constexpr std::size_t entry_header_bytes = 39;
+    return {
+        {"one-sample", build({.entries = {{"kick", pcm(48, 1)}}})},
+        {"two-samples-after-zero-run", two_bytes},
+        {"three-samples-with-directory-names",
+         build({.entries = {{"drums\\tom", pcm(20, 4)}, {"a/b/clap.WAV", pcm(12, 5)}, {"c:ride", pcm(8, 6)}}})},
+        {"empty-entries",
+         build({.entries = {{"zero", {}, 0}, {"negative", {}, -3}, {"after", pcm(16, 7)}}})},
+        {"long-zero-run", build({.zero_run_bytes = 300, .entries = {{"rim", pcm(10, 8)}}})},
+        {"full-32-byte-name", build({.entries = {{std::string(32, 'n'), pcm(16, 9)}}})},
+        {"same-name-twice", build({.entries = {{"same", pcm(8, 10)}, {"same", pcm(8, 11)}}})},
+        {"count-one", build({.sample_count = 1, .entries = {{"unread", pcm(8, 12)}}})},
+        {"fewer-entries-than-counted", build({.sample_count = 5, .entries = {{"only", pcm(8, 13)}}})},
+        {"cut-inside-data", cut(two_bytes, two_bytes.size() - 10)},
+        {"cut-inside-entry-header", cut(two_bytes, entries_start + two.zero_run_bytes + entry_header_bytes - 2)},
+        {"cut-before-first-entry", cut(two_bytes, entries_start - 60)},
+        {"only-zeros-after-header", build({.sample_count = 2, .zero_run_bytes = 64})},
+        {"cut-inside-count", cut(two_bytes, count_end - 2)},
+        {"cut-inside-magic", cut(two_bytes, 2)},
+        {"bad-magic", build({.magic = "VRKM", .entries = {{"kick", pcm(8, 14)}}})},
+        {"count-10000", build({.sample_count = 10000, .entries = {{"first", pcm(8, 15)}}})},
+        {"count-10001", build({.sample_count = 10001, .entries = {{"never", pcm(8, 16)}}})},
+        {"length-10000001", build({.entries = {{"good", pcm(8, 17)}, {"too long", {}, 10000001}}})},
+        {"negative-count", build({.sample_count = -5, .entries = {{"never", pcm(8, 18)}}})},
+        {"most-negative-count",
+         build({.sample_count = std::numeric_limits<std::int32_t>::min(), .entries = {{"never", pcm(8, 19)}}})},
+    };
+}
+
+int write_seeds(const std::string& directory)
+{
+    for (const seed& s : seed_kits()) {
+        const std::string path = directory + "/seed-" + s.file_name + ".drumkit";
+        if (!kit_builder::write_file(path, s.content)) {
+            std::fprintf(stderr, "zeverive-kitgen: can't write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr,
                  "usage: zeverive-kitgen demo OUT.drumkit\n"
-                 "       zeverive-kitgen synthetic OUT.drumkit SAMPLES BYTES_PER_SAMPLE [NAME_PREFIX]\n");
+                 "       zeverive-kitgen synthetic OUT.drumkit SAMPLES BYTES_PER_SAMPLE [NAME_PREFIX]\n"
+                 "       zeverive-kitgen seeds DIRECTORY\n");
     return 2;
 }
 
@@ -96,6 +164,8 @@ int main(int argc, char** argv)
         return usage();
     const std::string mode = argv[1];
     const std::string out = argv[2];
+    if (mode == "seeds" && argc == 3)
+        return write_seeds(out);
     kit_builder::kit kit;
     if (mode == "demo" && argc == 3) {
         kit = demo_kit();

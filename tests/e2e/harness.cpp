@@ -162,6 +162,11 @@ bool fault_shim_available()
     return !windows_host() && !fault_shim().empty();
 }
 
+bool sanitized_binary()
+{
+    return environment("ZEVERIVE_E2E_SANITIZED") == "1";
+}
+
 bool running_as_root()
 {
     return ::geteuid() == 0;

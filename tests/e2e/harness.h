@@ -5,6 +5,8 @@
 //   ZEVERIVE_E2E_BINARY  path of the tool
 //   ZEVERIVE_E2E_RUNNER  program to run it with (optional, e.g. "wine")
 //   ZEVERIVE_E2E_HOST    "posix" (default) or "windows": line ends, separators
+//   ZEVERIVE_E2E_SANITIZED  "1" when the tool is built with AddressSanitizer,
+//                        whose shadow memory rules out address space limits
 #pragma once
 
 #include "kit_builder.h"
@@ -20,6 +22,7 @@ namespace e2e {
 using bytes = kit_builder::bytes;
 
 bool windows_host();
+bool sanitized_binary();
 
 // The host's line end applied to text written with "\n".
 std::string lines(const std::string& text);

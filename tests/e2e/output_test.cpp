@@ -210,6 +210,9 @@ TEST(fatal, out_of_memory_stops_the_run_before_any_file)
 {
     if (windows_host())
         GTEST_SKIP() << "address space limits are POSIX";
+    if (sanitized_binary())
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
+                        "memory, so the tool can't start under a 16 MiB limit";
     scratch dir;
     dir.write_kit("k.drumkit", {.entries = {{"big", pcm(10000000)}}});
     // Room for the program, not for a 20 MB buffer on top of it.

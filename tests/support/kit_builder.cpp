@@ -52,7 +52,10 @@ bool write_file(const std::string& path, const bytes& content)
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    // An empty vector's data() may be null, which fwrite must never get,
+    // even for zero bytes.
+    const bool written = content.empty() ||
+                         std::fwrite(content.data(), 1, content.size(), file) == content.size();
     return std::fclose(file) == 0 && written;
 }
 

@@ -1,0 +1,323 @@
+// libFuzzer entry point on the kit reader. Any byte sequence may arrive as a
+// kit from an old disk or a download, so for every input the reader must end
+// without a crash or a sanitizer report, and it may leave only whole WAV
+// files whose data came from the kit, the silence of a cut-off tail aside.
+//
+// convert_kit reads a path and writes into the current directory, so the
+// input goes to a file in a private scratch directory, and the reader runs
+// in a second one that is emptied after every input. Between inputs the
+// process is back where it started: libFuzzer reads its corpus and writes
+// new inputs under paths relative to that directory.
+#include "kit/kit.h"
+#include "wav/wav.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct scratch_paths {
+    std::string root;
+    std::string kit_directory;
+    std::string work_directory;
+    std::string kit_path;
+    int start_directory = -1;  // where the process was started, held open
+};
+
+// A fault of the harness, not of the reader: stop loudly with the cause, so
+// it is never taken for a finding.
+[[noreturn]] void harness_failure(const char* what, const std::string& path)
+{
+    std::fprintf(stderr, "fuzz_kit harness: %s '%s': %s\n", what, path.c_str(),
+                 std::strerror(errno));
+    std::abort();
+}
+
+// A finding: the reader ended, but what it left breaks a promise of the tool.
+[[noreturn]] void broken_promise(const char* what, const std::string& name)
+{
+    std::fprintf(stderr, "fuzz_kit: %s: '%s'\n", what, name.c_str());
+    std::abort();
+}
+
+// Memory-backed when the host has it: a kit that announces a long sample
+// yields a 20,000,000-byte WAV, and a disk would make that the bottleneck.
+std::string scratch_base()
+{
+    struct stat status {};
+    if (::stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) &&
+        ::access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return "/tmp";
+}
+
+void make_directory(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0)
+        harness_failure("can't make directory", path);
+}
+
+void remove_files_in(const std::string& directory, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        const std::string path = directory + "/" + name;
+        if (::unlink(path.c_str()) != 0)
+            harness_failure("can't remove", path);
+    }
+}
+
+std::vector<std::string> names_in(const std::string& directory)
+{
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr)
+        harness_failure("can't list", directory);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    if (errno != 0)
+        harness_failure("can't list", directory);
+    ::closedir(listing);
+    return names;
+}
+
+scratch_paths* scratch = nullptr;
+
+// Each worker of a campaign has a tree of its own and removes it when it
+// exits normally; one that crashed leaves it, with the input, for a look.
+// Best effort: at exit there is nobody left to report a failure to.
+void remove_scratch()
+{
+    if (scratch == nullptr)
+        return;
+    for (const std::string* directory : {&scratch->work_directory, &scratch->kit_directory}) {
+        if (DIR* listing = ::opendir(directory->c_str())) {
+            while (const dirent* item = ::readdir(listing))
+                ::unlink((*directory + "/" + item->d_name).c_str());
+            ::closedir(listing);
+        }
+        ::rmdir(directory->c_str());
+    }
+    ::rmdir(scratch->root.c_str());
+}
+
+const scratch_paths& set_up_once()
+{
+    if (scratch != nullptr)
+        return *scratch;
+    // The reader prints a line for every entry; a campaign that writes them
+    // all to a terminal or a log is bound by output, not by the reader.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        harness_failure("can't send standard output to", "/dev/null");
+
+    std::string root_template = scratch_base() + "/zeverive-fuzz-XXXXXX";
+    std::vector<char> root(root_template.begin(), root_template.end());
+    root.push_back('\0');
+    if (::mkdtemp(root.data()) == nullptr)
+        harness_failure("can't make scratch directory", root_template);
+    scratch = new scratch_paths;
+    scratch->root = root.data();
+    scratch->kit_directory = scratch->root + "/kit";
+    scratch->work_directory = scratch->root + "/work";
+    scratch->kit_path = scratch->kit_directory + "/input.drumkit";
+    make_directory(scratch->kit_directory);
+    make_directory(scratch->work_directory);
+    scratch->start_directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (scratch->start_directory < 0)
+        harness_failure("can't hold on to", ".");
+    if (std::atexit(remove_scratch) != 0)
+        harness_failure("can't register clean-up for", scratch->root);
+    return *scratch;
+}
+
+void write_kit(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        harness_failure("can't create", path);
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            harness_failure("can't write", path);
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    if (::close(descriptor) != 0)
+        harness_failure("can't close", path);
+}
+
+std::vector<unsigned char> read_whole(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0)
+        harness_failure("can't open", path);
+    // Sized once: a long sample's file is 20,000,000 bytes, and growing a
+    // buffer block by block would cost more than the reader itself.
+    std::vector<unsigned char> content(static_cast<std::size_t>(status.st_size));
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        const ssize_t got = ::read(descriptor, content.data() + filled, content.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            harness_failure("can't read", path);
+        filled += static_cast<std::size_t>(got);
+    }
+    if (::close(descriptor) != 0)
+        harness_failure("can't close", path);
+    return content;
+}
+
+void put_u32(std::vector<unsigned char>& out, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void put_text(std::vector<unsigned char>& out, const char* text)
+{
+    out.insert(out.end(), text, text + std::strlen(text));
+}
+
+// Spelled out field by field rather than taken from wav_header, so a wrong
+// header is found instead of repeated.
+std::vector<unsigned char> expected_header(std::uint32_t data_bytes)
+{
+    std::vector<unsigned char> header;
+    put_text(header, "RIFF");
+    put_u32(header, data_bytes + 36);
+    put_text(header, "WAVEfmt ");
+    put_u32(header, 16);
+    header.insert(header.end(), {1, 0, 1, 0});  // PCM, one channel
+    put_u32(header, 44100);
+    put_u32(header, 88200);
+    header.insert(header.end(), {2, 0, 16, 0});
+    put_text(header, "data");
+    put_u32(header, data_bytes);
+    return header;
+}
+
+bool ends_in_wav(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string suffix = name.substr(name.size() - 4);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return suffix == ".wav";
+}
+
+// A WAV's data is a stretch of the kit, then zeros where the kit ended too
+// soon. Bytes that are in no stretch of the kit came from memory the reader
+// never filled.
+void check_output(const std::string& name, const std::vector<unsigned char>& content,
+                  const std::uint8_t* kit, std::size_t kit_bytes)
+{
+    if (!ends_in_wav(name))
+        broken_promise("output file without .wav", name);
+    constexpr std::size_t header_bytes = 44;
+    if (content.size() < header_bytes || content.size() - header_bytes > UINT32_MAX)
+        broken_promise("output file of impossible size", name);
+    const auto data_bytes = static_cast<std::uint32_t>(content.size() - header_bytes);
+    const std::vector<unsigned char> header = expected_header(data_bytes);
+    if (!std::equal(header.begin(), header.end(), content.begin()))
+        broken_promise("header does not describe the file", name);
+
+    const auto data = content.begin() + header_bytes;
+    auto end_of_kit_bytes = content.end();
+    while (end_of_kit_bytes != data && *(end_of_kit_bytes - 1) == 0)
+        --end_of_kit_bytes;
+    const std::uint8_t* kit_end = kit + kit_bytes;
+    if (std::search(kit, kit_end, data, end_of_kit_bytes) == kit_end && data != end_of_kit_bytes)
+        broken_promise("data that is no stretch of the kit", name);
+}
+
+bool starts_with(const char* text, const std::string& prefix)
+{
+    return std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+// A crash inside the reader happens in the scratch work directory, where
+// libFuzzer would write the crashing input under its default relative
+// prefix, and the input would be lost with the scratch tree. So the prefix
+// is made absolute, at the directory the campaign was started in unless the
+// command line names another.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static const std::string flag = "-artifact_prefix=";
+    // getcwd allocates when given no buffer, so no path is too long.
+    char* start = ::getcwd(nullptr, 0);
+    if (start == nullptr)
+        harness_failure("can't find", "the start directory");
+    const std::string start_directory = start;
+    std::free(start);
+
+    static std::vector<std::string> arguments;
+    bool prefix_given = false;
+    for (int i = 0; i < *argc; ++i) {
+        std::string argument = (*argv)[i];
+        if (starts_with((*argv)[i], flag)) {
+            prefix_given = true;
+            const std::string prefix = argument.substr(flag.size());
+            if (prefix.empty() || prefix.front() != '/')
+                argument = flag + start_directory + "/" + prefix;
+        }
+        arguments.push_back(argument);
+    }
+    if (!prefix_given)
+        arguments.push_back(flag + start_directory + "/");
+
+    static std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size());
+    *argv = pointers.data();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const scratch_paths& paths = set_up_once();
+    // The tally is process-wide and only ever grows; over millions of inputs
+    // it would overflow, which no single run of the tool can do.
+    zeverive::skipped_samples = 0;
+
+    write_kit(paths.kit_path, data, size);
+    if (::chdir(paths.work_directory.c_str()) != 0)
+        harness_failure("can't enter", paths.work_directory);
+    const zeverive::kit_result result = zeverive::convert_kit(paths.kit_path);
+    if (::fchdir(paths.start_directory) != 0)
+        harness_failure("can't return to", "the start directory");
+    // Standard output is /dev/null, but its buffer must not grow or hide a
+    // failed write between inputs.
+    std::fflush(stdout);
+    if (result == zeverive::kit_result::fatal)
+        broken_promise("a kit alone made the run fatal", paths.kit_path);
+
+    const std::vector<std::string> produced = names_in(paths.work_directory);
+    for (const std::string& name : produced)
+        check_output(name, read_whole(paths.work_directory + "/" + name), data, size);
+    remove_files_in(paths.work_directory, produced);
+    return 0;
+}
