@@ -241,6 +241,14 @@ def main(results, out_path, mode):
 
     add("## Goals")
     add("")
+    zeverive_calls = strace_counts(os.path.join(results, "strace", f"{workloads[0][0]}.zeverive.file.txt"))
+    if zeverive_calls.get("linkat", 0) > 0:
+        add("ZEVERIVE wrote its files complete-or-absent in this run (it called `linkat`).")
+    else:
+        add("ZEVERIVE did not call `linkat` in this run: it still creates each file under its final"
+            " name, like the plain floor, so the comparison with the complete-or-absent floor flatters"
+            " it by what `O_TMPFILE` and `linkat` cost.")
+    add("")
     add("| goal | " + " | ".join(w[0] for w in workloads) + " |")
     add("|---|" + "---|" * len(workloads))
     row = []

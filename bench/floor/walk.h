@@ -140,7 +140,11 @@ void convert_kit(const std::string& path, buffer& work, Publish publish)
     // zeros there, as our generated kits don't: then one read brings the
     // count and the first entry's head.
     unsigned char start[first_entry_search_offset + entry_head_bytes] = {};
-    const std::size_t started = read_up_to(kit, start, sizeof start, 0, path);
+    // One call even for a kit shorter than this: it then simply has no entry.
+    const ssize_t got = ::pread(kit, start, sizeof start, 0);
+    if (got < 0)
+        fail("can't read", path);
+    const auto started = static_cast<std::size_t>(got);
     const auto count = static_cast<std::int32_t>(get_u32(start + 4));
     const std::int64_t entries = started >= 8 ? static_cast<std::int64_t>(count) - 1 : 0;
     off_t entry_at = first_entry_search_offset;
