@@ -15,13 +15,13 @@ void put_i32(bytes& out, std::int32_t value)
 
 }  // namespace
 
-bytes kit_head(const kit& spec)
+bytes kit_head(const kit& layout)
 {
-    bytes out(spec.magic.begin(), spec.magic.end());
-    put_i32(out, spec.sample_count.value_or(static_cast<std::int32_t>(spec.entries.size()) + 1));
+    bytes out(layout.magic.begin(), layout.magic.end());
+    put_i32(out, layout.sample_count.value_or(static_cast<std::int32_t>(layout.entries.size()) + 1));
     while (out.size() < 160)
         out.push_back(0xEE);
-    out.insert(out.end(), spec.zero_run_bytes, 0x00);
+    out.insert(out.end(), layout.zero_run_bytes, 0x00);
     return out;
 }
 
@@ -35,10 +35,10 @@ bytes entry_head(const entry& e)
     return out;
 }
 
-bytes build(const kit& spec)
+bytes build(const kit& layout)
 {
-    bytes out = kit_head(spec);
-    for (const entry& e : spec.entries) {
+    bytes out = kit_head(layout);
+    for (const entry& e : layout.entries) {
         const bytes head = entry_head(e);
         out.insert(out.end(), head.begin(), head.end());
         out.insert(out.end(), e.data.begin(), e.data.end());

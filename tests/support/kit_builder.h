@@ -28,12 +28,12 @@ struct kit {
 
 // Header bytes 8 to 159 are filled with a non-zero pattern: the tool must
 // not read them.
-bytes build(const kit& spec);
+bytes build(const kit& layout);
 
 // The pieces of build(), for writers that stream kits too large to hold:
 // everything before the first entry, and an entry's 39 bytes before its data
 // (its own data is not looked at when `length` is set).
-bytes kit_head(const kit& spec);
+bytes kit_head(const kit& layout);
 bytes entry_head(const entry& e);
 
 // Deterministic 16-bit PCM: `values` samples, 2 bytes each.
