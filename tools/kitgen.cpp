@@ -156,6 +156,43 @@ bool parse_count(const char* text, unsigned long& value)
     return end != text && *end == '\0';
 }
 
+bool put(std::FILE* file, const void* data, std::size_t bytes)
+{
+    return std::fwrite(data, 1, bytes, file) == bytes;
+}
+
+// Streams the kit entry by entry through one reused buffer: benchmark kits
+// run to hundreds of megabytes, and holding them whole (twice, while
+// build() copies) would make generating them slower than converting them.
+bool write_synthetic(const std::string& path, unsigned long samples,
+                     unsigned long sample_bytes, const std::string& prefix)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    kit_builder::kit head;
+    head.sample_count = static_cast<std::int32_t>(samples + 1);
+    const kit_builder::bytes kit_head = kit_builder::kit_head(head);
+    bool written = put(file, kit_head.data(), kit_head.size());
+
+    kit_builder::bytes data(sample_bytes);
+    for (unsigned long i = 0; i < samples && written; ++i) {
+        kit_builder::entry entry;
+        entry.name = prefix + std::to_string(i);
+        entry.length = static_cast<std::int32_t>(sample_bytes / 2);
+        const kit_builder::bytes entry_head = kit_builder::entry_head(entry);
+        kit_builder::fill_pcm(data.data(), sample_bytes / 2, static_cast<std::uint32_t>(i));
+        written = put(file, entry_head.data(), entry_head.size()) &&
+                  put(file, data.data(), data.size());
+    }
+    return std::fclose(file) == 0 && written;
+}
+
+bool write_demo(const std::string& path)
+{
+    return kit_builder::write_file(path, kit_builder::build(demo_kit()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -166,9 +203,9 @@ int main(int argc, char** argv)
     const std::string out = argv[2];
     if (mode == "seeds" && argc == 3)
         return write_seeds(out);
-    kit_builder::kit kit;
+    bool written = false;
     if (mode == "demo" && argc == 3) {
-        kit = demo_kit();
+        written = write_demo(out);
     } else if (mode == "synthetic" && (argc == 5 || argc == 6)) {
         unsigned long samples = 0;
         unsigned long sample_bytes = 0;
@@ -176,13 +213,11 @@ int main(int argc, char** argv)
             sample_bytes % 2 != 0 || samples > 9999 || sample_bytes > 20000000)
             return usage();
         const std::string prefix = argc == 6 ? argv[5] : "sample";
-        for (unsigned long i = 0; i < samples; ++i)
-            kit.entries.push_back({prefix + std::to_string(i),
-                                   kit_builder::pcm(sample_bytes / 2, static_cast<std::uint32_t>(i))});
+        written = write_synthetic(out, samples, sample_bytes, prefix);
     } else {
         return usage();
     }
-    if (!kit_builder::write_file(out, kit_builder::build(kit))) {
+    if (!written) {
         std::fprintf(stderr, "zeverive-kitgen: can't write %s\n", out.c_str());
         return 1;
     }

@@ -15,35 +15,51 @@ void put_i32(bytes& out, std::int32_t value)
 
 }  // namespace
 
-bytes build(const kit& spec)
+bytes kit_head(const kit& layout)
 {
-    bytes out(spec.magic.begin(), spec.magic.end());
-    put_i32(out, spec.sample_count.value_or(static_cast<std::int32_t>(spec.entries.size()) + 1));
+    bytes out(layout.magic.begin(), layout.magic.end());
+    put_i32(out, layout.sample_count.value_or(static_cast<std::int32_t>(layout.entries.size()) + 1));
     while (out.size() < 160)
         out.push_back(0xEE);
-    out.insert(out.end(), spec.zero_run_bytes, 0x00);
-    for (const entry& e : spec.entries) {
-        bytes name(32, 0x00);
-        for (std::size_t i = 0; i < e.name.size() && i < name.size(); ++i)
-            name[i] = static_cast<unsigned char>(e.name[i]);
-        out.insert(out.end(), name.begin(), name.end());
-        out.insert(out.end(), e.gap, e.gap + 3);
-        put_i32(out, e.length.value_or(static_cast<std::int32_t>(e.data.size() / 2)));
+    out.insert(out.end(), layout.zero_run_bytes, 0x00);
+    return out;
+}
+
+bytes entry_head(const entry& e)
+{
+    bytes out(32, 0x00);
+    for (std::size_t i = 0; i < e.name.size() && i < out.size(); ++i)
+        out[i] = static_cast<unsigned char>(e.name[i]);
+    out.insert(out.end(), e.gap, e.gap + 3);
+    put_i32(out, e.length.value_or(static_cast<std::int32_t>(e.data.size() / 2)));
+    return out;
+}
+
+bytes build(const kit& layout)
+{
+    bytes out = kit_head(layout);
+    for (const entry& e : layout.entries) {
+        const bytes head = entry_head(e);
+        out.insert(out.end(), head.begin(), head.end());
         out.insert(out.end(), e.data.begin(), e.data.end());
     }
     return out;
 }
 
-bytes pcm(std::size_t values, std::uint32_t seed)
+void fill_pcm(unsigned char* out, std::size_t values, std::uint32_t seed)
 {
-    bytes out;
-    out.reserve(values * 2);
     std::uint32_t state = seed * 2654435761u + 1;
     for (std::size_t i = 0; i < values; ++i) {
         state = state * 1664525u + 1013904223u;
-        out.push_back(static_cast<unsigned char>(state >> 16));
-        out.push_back(static_cast<unsigned char>(state >> 24));
+        out[2 * i] = static_cast<unsigned char>(state >> 16);
+        out[2 * i + 1] = static_cast<unsigned char>(state >> 24);
     }
+}
+
+bytes pcm(std::size_t values, std::uint32_t seed)
+{
+    bytes out(values * 2);
+    fill_pcm(out.data(), values, seed);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // the tool instead of shipping opaque blobs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,10 +28,20 @@ struct kit {
 
 // Header bytes 8 to 159 are filled with a non-zero pattern: the tool must
 // not read them.
-bytes build(const kit& spec);
+bytes build(const kit& layout);
+
+// The pieces of build(), for writers that stream kits too large to hold:
+// everything before the first entry, and an entry's 39 bytes before its data
+// (its own data is not looked at when `length` is set).
+bytes kit_head(const kit& layout);
+bytes entry_head(const entry& e);
 
 // Deterministic 16-bit PCM: `values` samples, 2 bytes each.
 bytes pcm(std::size_t values, std::uint32_t seed = 1);
+
+// The same bytes as pcm(), into memory the caller holds, so large workloads
+// need neither a fresh vector per sample nor a push_back per byte.
+void fill_pcm(unsigned char* out, std::size_t values, std::uint32_t seed = 1);
 
 bool write_file(const std::string& path, const bytes& content);
 

@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Writes the benchmark's results as Markdown from what bench/run measured.
+
+    report.py RESULTS_DIR OUT.md full|smoke
+
+Every figure comes from the files bench/run left in RESULTS_DIR; nothing is
+assumed. In smoke mode the goals are shown but not judged: the workloads are
+too small to say anything about speed.
+"""
+import json
+import os
+import re
+import statistics
+import sys
+
+CONTENDERS = [
+    ("zeverive", "ZEVERIVE"),
+    ("floor-plain", "floor, exclusive create"),
+    ("floor-complete", "floor, complete-or-absent"),
+    ("cp", "`cp` of the kits"),
+    ("split", "`split --bytes=<entry size>`"),
+    ("python", "Python `wave` script"),
+    ("by-hand", "`dd` + `sox` per sample"),
+]
+MIB = 1024 * 1024
+TIME_GOAL = 1.10
+
+
+def read_tsv(path):
+    with open(path) as f:
+        return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+
+
+def read_facts(path):
+    facts = {}
+    with open(path) as f:
+        for line in f:
+            key, _, value = line.rstrip("\n").partition("=")
+            facts[key] = value
+    return facts
+
+
+def times(results, workload, contender):
+    collected = []
+    folder = os.path.join(results, "time")
+    for name in sorted(os.listdir(folder)):
+        if name.startswith(f"{workload}.{contender}.r") and name.endswith(".json"):
+            with open(os.path.join(folder, name)) as f:
+                collected += json.load(f)["results"][0]["times"]
+    return collected
+
+
+def quartiles(values):
+    if len(values) < 2:
+        return values[0], values[0]
+    q = statistics.quantiles(values, n=4, method="inclusive")
+    return q[0], q[2]
+
+
+def max_rss_kib(results, workload, program):
+    peaks = []
+    folder = os.path.join(results, "mem")
+    for name in sorted(os.listdir(folder)):
+        if name.startswith(f"{workload}.{program}."):
+            with open(os.path.join(folder, name)) as f:
+                found = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
+            if found:
+                peaks.append(int(found.group(1)))
+    return max(peaks) if peaks else None
+
+
+def strace_counts(path):
+    counts = {}
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) in (5, 6) and fields[0][0].isdigit() and fields[-1] != "total":
+                counts[fields[-1]] = counts.get(fields[-1], 0) + int(fields[3])
+    return counts
+
+
+def per_sample(results, workload, tag, samples):
+    """Calls per sample after taking away what the same program makes on an empty kit."""
+    full = strace_counts(os.path.join(results, "strace", f"{workload}.{tag}.txt"))
+    empty = strace_counts(os.path.join(results, "strace", f"empty.{tag}.txt"))
+    names = set(full) | set(empty)
+    by_name = {n: (full.get(n, 0) - empty.get(n, 0)) / samples for n in names}
+    return sum(by_name.values()), by_name, sum(full.values())
+
+
+def fmt_seconds(value):
+    return f"{value * 1000:.1f} ms" if value < 10 else f"{value:.2f} s"
+
+
+def verdict(met, judged):
+    if not judged:
+        return "not judged (smoke)"
+    return "met" if met else "**missed**"
+
+
+def main(results, out_path, mode):
+    judged = mode == "full"
+    facts = read_facts(os.path.join(results, "facts.txt"))
+    workloads = read_tsv(os.path.join(results, "workloads.tsv"))
+    lines = []
+    add = lines.append
+    add("# Benchmark results" + (" (smoke run: tiny workloads, nothing judged)" if not judged else ""))
+    add("")
+    add(f"Written by `bench/run` on {facts['date']}. Regenerate with `bench/run`; every figure below"
+        " was measured in that run.")
+    add("")
+    add("## Machine and method")
+    add("")
+    add(f"- Tool measured: {facts['tool']}")
+    add(f"- CPU: {facts['cpu']}, {facts['cores']} cores online; memory {facts['memory']}")
+    add(f"- Kernel: {facts['kernel']}")
+    add(f"- Scratch directory file system: {facts['filesystem']} ({facts['device']})")
+    add(f"- Load average before / after: {facts['load_before']} / {facts['load_after']}"
+        " (other work on the machine adds noise to every contender alike)")
+    add(f"- Build: {facts['build']}")
+    add(f"- Tools: {facts['versions']}")
+    add(f"- Timing: hyperfine, {facts['rounds']} rounds; in each round every contender gets"
+        f" {facts['warmup']} warm-up run and {facts['runs']} timed runs ({facts['by_hand_runs']} for"
+        " `dd` + `sox`), contenders in a rotated order from round to round. Every run starts in a fresh"
+        " empty output directory in the scratch directory (`--prepare`: remove it, create it, `sync`)"
+        " with the kits in the page cache. hyperfine runs each command line through `sh` (to enter the"
+        " output directory) and takes away the shell's own start-up. Medians are over all timed runs of"
+        " all rounds; \"middle half\" is the 25th to 75th percentile. Standard output of every contender"
+        " goes to /dev/null.")
+    add("- The floors are two measurement-only programs (`bench/floor/`): they walk a well-formed kit"
+        " with no messages and no checks of the kit; per kit one open, one read of its head, one close;"
+        " per sample one `pread` of the data (with the next entry's head), and then either an exclusive"
+        " create, one write of header and data, one close (plain), or `open(\".\", O_TMPFILE)`, one"
+        " write, `linkat` from /proc/self/fd, one close (complete-or-absent).")
+    add("- `cp` copies the kit files into the output directory: the same bytes read and written, but one"
+        " output file per kit and no parsing. `split --bytes=<entry size>` (one process per kit) cuts"
+        " each kit into pieces of one entry's size (39 bytes of entry head + the sample), the same"
+        " number of output files as samples plus one, because the 160-byte kit head shifts the cuts:"
+        " no names, no WAV headers, no parsing. Both show what the operating system's own tools pay"
+        " for the same bytes and files.")
+    add("- The Python script is `bench/wave_convert.py`: plain reads of the kit's fields and the"
+        " standard `wave` module for each sample.")
+    add("- By hand: `bench/helpers.py by-hand-script` lists the samples once (not timed) as a shell"
+        " script with one `dd ... | sox -t raw ... -` pipeline per sample; the script is what is timed.")
+    add("- Every contender's output was checked once before timing (`bench/helpers.py`): every WAV"
+        " file is the 44-byte header and the sample's bytes, the copies equal the kits, the pieces add"
+        " up to the kits.")
+    add("")
+    add("## Workloads")
+    add("")
+    add("| workload | kits | samples per kit | bytes per sample | kit bytes in all | `dd` + `sox` on |")
+    add("|---|---:|---:|---:|---:|---|")
+    for w in workloads:
+        wid, kits, per_kit, size, by_hand, title, total_bytes = w
+        total = int(kits) * int(per_kit)
+        subset = "all samples" if int(by_hand) >= total else f"the first {int(by_hand):,} of {total:,} samples, scaled ×{total / int(by_hand):g}"
+        add(f"| {wid}: {title} | {int(kits):,} | {int(per_kit):,} | {int(size):,} | {int(total_bytes):,} | {subset} |")
+    add("")
+
+    add("## Time")
+    add("")
+    summary = {}
+    for w in workloads:
+        wid, kits, per_kit, size, by_hand, title, _ = w
+        total = int(kits) * int(per_kit)
+        medians = {}
+        rows = []
+        for cid, label in CONTENDERS:
+            t = times(results, wid, cid)
+            if not t:
+                continue
+            median = statistics.median(t)
+            low, high = quartiles(t)
+            scale = 1.0
+            note = ""
+            if cid == "by-hand" and int(by_hand) < total:
+                scale = total / int(by_hand)
+                note = f" (measured {fmt_seconds(median)} on {int(by_hand):,} samples, ×{scale:g})"
+            medians[cid] = median * scale
+            rows.append((cid, label, len(t), median * scale, low * scale, high * scale, note))
+        summary[wid] = medians
+        add(f"### {wid}: {title}")
+        add("")
+        add("| contender | runs | median | middle half | × plain floor | × complete-or-absent floor |")
+        add("|---|---:|---:|---|---:|---:|")
+        for cid, label, n, median, low, high, note in rows:
+            plain = median / medians["floor-plain"]
+            complete = median / medians["floor-complete"]
+            add(f"| {label} | {n} | {fmt_seconds(median)}{note} | {fmt_seconds(low)} – {fmt_seconds(high)}"
+                f" | {plain:.2f} | {complete:.2f} |")
+        add("")
+
+    add("## Peak memory (maximum resident set, `/usr/bin/time -v`, highest of the repeats)")
+    add("")
+    add("| workload | largest sample | allowed: largest sample + 4 MiB | ZEVERIVE | floor, plain | floor, complete-or-absent | goal |")
+    add("|---|---:|---:|---:|---:|---:|---|")
+    memory_met = {}
+    for w in workloads:
+        wid, _, _, size, _, title, _ = w
+        allowed = int(size) + 4 * MIB
+        zev = max_rss_kib(results, wid, "zeverive")
+        fp = max_rss_kib(results, wid, "floor-plain")
+        fc = max_rss_kib(results, wid, "floor-complete")
+        met = zev is not None and zev * 1024 <= allowed
+        memory_met[wid] = met
+        add(f"| {wid} | {int(size):,} B | {allowed / 1024:,.0f} KiB | {zev:,} KiB | {fp:,} KiB | {fc:,} KiB"
+            f" | {verdict(met, judged)} |")
+    add("")
+
+    add("## System calls per sample (`strace -c -f`)")
+    add("")
+    add("Per sample: all calls of a run minus the calls the same program makes on a kit with no samples"
+        " (start-up, search, closing report), divided by the number of samples; per-kit calls are thus"
+        " shared out over the kit's samples. ZEVERIVE is counted twice: with standard output in a"
+        " regular file (written in blocks) and on a terminal (line-buffered: one write per progress"
+        " line, the case the goal allows for).")
+    add("")
+    add("| workload | ZEVERIVE, output to a file | ZEVERIVE, output on a terminal | floor, complete-or-absent | allowed: floor + probe + progress write | goal |")
+    add("|---|---:|---:|---:|---:|---|")
+    syscalls_met = {}
+    breakdowns = []
+    for w in workloads:
+        wid, kits, per_kit, _, _, title, _ = w
+        total = int(kits) * int(per_kit)
+        zf, zf_names, _ = per_sample(results, wid, "zeverive.file", total)
+        zt, zt_names, _ = per_sample(results, wid, "zeverive.terminal", total)
+        fc, fc_names, _ = per_sample(results, wid, "floor-complete", total)
+        allowed = fc + 2
+        met = zt <= allowed + 1e-9
+        syscalls_met[wid] = met
+        add(f"| {wid} | {zf:.2f} | {zt:.2f} | {fc:.2f} | {allowed:.2f} | {verdict(met, judged)} |")
+        breakdowns.append((wid, zt_names, zf_names, fc_names))
+    add("")
+    for wid, zt_names, zf_names, fc_names in breakdowns:
+        names = sorted(n for n in set(zt_names) | set(fc_names) | set(zf_names)
+                       if max(abs(zt_names.get(n, 0)), abs(zf_names.get(n, 0)), abs(fc_names.get(n, 0))) >= 0.005)
+        add(f"{wid}, by call: " + "; ".join(
+            f"`{n}` {zt_names.get(n, 0):.2f} / {zf_names.get(n, 0):.2f} / {fc_names.get(n, 0):.2f}" for n in names)
+            + " (ZEVERIVE on a terminal / ZEVERIVE to a file / floor)")
+        add("")
+
+    add("## Goals")
+    add("")
+    zeverive_calls = strace_counts(os.path.join(results, "strace", f"{workloads[0][0]}.zeverive.file.txt"))
+    if zeverive_calls.get("linkat", 0) > 0:
+        add("ZEVERIVE wrote its files complete-or-absent in this run (it called `linkat`).")
+    else:
+        add("ZEVERIVE did not call `linkat` in this run: it still creates each file under its final"
+            " name, like the plain floor, so the comparison with the complete-or-absent floor flatters"
+            " it by what `O_TMPFILE` and `linkat` cost.")
+    add("")
+    add("| goal | " + " | ".join(w[0] for w in workloads) + " |")
+    add("|---|" + "---|" * len(workloads))
+    row = []
+    for w in workloads:
+        ratio = summary[w[0]]["zeverive"] / summary[w[0]]["floor-complete"]
+        row.append(f"{ratio:.2f}× — {verdict(ratio <= TIME_GOAL, judged)}")
+    add(f"| median within {TIME_GOAL:.2f}× of the complete-or-absent floor | " + " | ".join(row) + " |")
+    row = []
+    for i, w in enumerate(workloads):
+        if i == 0:
+            ratio = summary[w[0]]["zeverive"] / summary[w[0]]["floor-plain"]
+            row.append(f"{ratio:.2f}× — {verdict(ratio <= TIME_GOAL, judged)}")
+        else:
+            row.append("(not a goal)")
+    add(f"| median within {TIME_GOAL:.2f}× of the plain floor (big samples) | " + " | ".join(row) + " |")
+    add("| peak memory ≤ largest sample + 4 MiB | " + " | ".join(verdict(memory_met[w[0]], judged) for w in workloads) + " |")
+    add("| system calls per sample ≤ floor + 2 | " + " | ".join(verdict(syscalls_met[w[0]], judged) for w in workloads) + " |")
+    add("")
+    add("Profiles of missed goals are taken by hand and kept in `bench/PROFILE.md`, with the commit"
+        " they were taken on; this file only reports what this run measured.")
+    add("")
+    with open(out_path, "w") as f:
+        f.write("\n".join(lines))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4 or sys.argv[3] not in ("full", "smoke"):
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    main(sys.argv[1], sys.argv[2], sys.argv[3])
