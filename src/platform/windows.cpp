@@ -41,25 +41,129 @@ void remove_file(const std::string& name)
     DeleteFileA(name.c_str());
 }
 
+// The code page the ANSI calls convert with, so the wide calls see the same
+// characters they would.
+UINT file_code_page()
+{
+    return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+}
+
+enum class path_form { ansi, extended, invalid };
+
+// The ANSI calls refuse a path of MAX_PATH characters or more, as given or
+// once made absolute. Only such a path goes to the wide calls, as a "\\?\"
+// path without that limit; every shorter one keeps the ANSI calls and with
+// them all of the host's own rules.
+path_form extended_path(const std::string& path, std::wstring& extended)
+{
+    if (path.empty())
+        return path_form::ansi;  // the ANSI call gives its own answer
+    if (path.size() > INT_MAX)
+        return path_form::invalid;
+    const int ansi_chars = static_cast<int>(path.size());
+    const int wide_chars =
+        MultiByteToWideChar(file_code_page(), 0, path.data(), ansi_chars, nullptr, 0);
+    if (wide_chars <= 0)
+        return path_form::invalid;
+    std::wstring wide(static_cast<std::size_t>(wide_chars), L'\0');
+    if (MultiByteToWideChar(file_code_page(), 0, path.data(), ansi_chars, wide.data(),
+                            wide_chars) != wide_chars)
+        return path_form::invalid;
+
+    // The size asked for counts the terminating NUL; a failure is left to
+    // the ANSI call to report in its own way.
+    const DWORD full_chars = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (full_chars == 0 || (wide.size() < MAX_PATH && full_chars <= MAX_PATH))
+        return path_form::ansi;
+    std::wstring full(full_chars, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), full_chars, full.data(), nullptr);
+    if (written == 0 || written >= full_chars)
+        return path_form::invalid;
+    full.resize(written);
+
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
+        extended = full;
+    else if (full.starts_with(L"\\\\"))
+        extended = L"\\\\?\\UNC\\" + full.substr(2);
+    else
+        extended = L"\\\\?\\" + full;
+    return path_form::extended;
+}
+
+void collect_matches(const std::string& pattern, std::vector<find_entry>& matches)
+{
+    WIN32_FIND_DATAA found{};
+    const HANDLE handle = FindFirstFileA(pattern.c_str(), &found);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        find_entry match;
+        match.attributes = found.dwFileAttributes;
+        match.name = found.cFileName;
+        matches.push_back(std::move(match));
+    } while (FindNextFileA(handle, &found) != 0);
+    // Any failure of FindNextFileA, not only ERROR_NO_MORE_FILES, ends the
+    // list: the matches taken so far are all the search can offer.
+    FindClose(handle);
+}
+
+void collect_matches(const std::wstring& pattern, std::vector<find_entry>& matches)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE handle = FindFirstFileW(pattern.c_str(), &found);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        // A name the code page can't hold can't be opened by its ANSI name
+        // either; like FindFirstFileA, the conversion puts '?' in its place.
+        char name[MAX_PATH * 2];
+        if (WideCharToMultiByte(file_code_page(), 0, found.cFileName, -1, name, sizeof name,
+                                nullptr, nullptr) == 0)
+            continue;
+        find_entry match;
+        match.attributes = found.dwFileAttributes;
+        match.name = name;
+        matches.push_back(std::move(match));
+    } while (FindNextFileW(handle, &found) != 0);
+    FindClose(handle);
+}
+
+HANDLE open_for_reading(const std::string& path)
+{
+    // Shared for reading and writing, as the CRT's fopen shares, so a kit
+    // open in another program can still be read.
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    std::wstring extended;
+    switch (extended_path(path, extended)) {
+    case path_form::ansi:
+        return CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    case path_form::extended:
+        return CreateFileW(extended.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    case path_form::invalid:
+        break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 search_result search_start(const std::string& pattern, directory_search& search,
                            find_entry& entry)
 {
     search = directory_search{};
-    WIN32_FIND_DATAA found{};
-    const HANDLE handle = FindFirstFileA(pattern.c_str(), &found);
-    if (handle == INVALID_HANDLE_VALUE)
-        return search_result::none_left;
-    do {
-        find_entry match;
-        match.attributes = found.dwFileAttributes;
-        match.name = found.cFileName;
-        search.matches.push_back(std::move(match));
-    } while (FindNextFileA(handle, &found) != 0);
-    // Any failure of FindNextFileA, not only ERROR_NO_MORE_FILES, ends the
-    // list: the matches taken so far are all the search can offer.
-    FindClose(handle);
+    std::wstring extended;
+    switch (extended_path(pattern, extended)) {
+    case path_form::ansi:
+        collect_matches(pattern, search.matches);
+        break;
+    case path_form::extended:
+        collect_matches(extended, search.matches);
+        break;
+    case path_form::invalid:
+        break;
+    }
     return search_next(search, entry);
 }
 
@@ -80,11 +184,7 @@ bool is_path_separator(char c)
 
 open_result open_input_file(const std::string& path, input_file& file)
 {
-    // Shared for reading and writing, as the CRT's fopen shares, so a kit
-    // open in another program can still be read.
-    const HANDLE handle =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = open_for_reading(path);
     if (handle == INVALID_HANDLE_VALUE)
         return open_result::failed;
     BY_HANDLE_FILE_INFORMATION information{};
