@@ -28,5 +28,10 @@ trap 'exit 143' TERM
 # A server that is still about (one that made the prefix lingers for a few
 # seconds) would refuse the persistent one; it saves its state as it ends.
 "$wineserver" -k >/dev/null 2>&1 || true
-"$wineserver" -p
+# Persistent for a minute after the last program, not for ever: a SIGKILL
+# that gives the trap no chance still leaves no server behind for long.
+"$wineserver" -p60
+# Wine starts its services with the first program it runs; started here,
+# they inherit none of the limits and faults that the tests give the tool.
+"$wine" cmd /c exit >>"$WINEPREFIX.log" 2>&1
 "$suite" "$@"
