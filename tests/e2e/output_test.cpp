@@ -105,7 +105,7 @@ const std::vector<occupant> occupants = {
 TEST(existing_files, anything_under_the_name_counts_as_existing)
 {
     scratch dir;
-    kit spec;
+    kit drumkit;
     std::string expected = "--> kit 'k.drumkit' opened\n";
     std::vector<const occupant*> used;
     for (const occupant& o : occupants) {
@@ -115,12 +115,12 @@ TEST(existing_files, anything_under_the_name_counts_as_existing)
     expected += "+ " + std::to_string(used.size() + 1) + " samples\n";
     for (const occupant* o : used) {
         const std::string sample = o->sample;
-        spec.entries.push_back({sample, pcm(2)});
+        drumkit.entries.push_back({sample, pcm(2)});
         expected += "-> sample '" + sample + "' ('" + sample + ".wav'), len=4 bytes\n" +
                     "- file '" + sample + ".wav' already exists! skipping file.\n";
     }
     expected += "+ kit completely converted.\n";
-    dir.write_kit("k.drumkit", spec);
+    dir.write_kit("k.drumkit", drumkit);
     dir.give_to_unprivileged_user();
     for (const occupant* o : used)
         o->make(dir, std::string(o->sample) + ".wav");

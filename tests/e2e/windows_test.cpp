@@ -128,10 +128,10 @@ TEST_P(patterns, convert_every_kit_they_name_and_print_its_path_as_given)
     std::map<std::string, bytes> expected_files;
     for (const auto* set : {&kits_in_kits, &kits_here}) {
         for (const test_kit& k : *set) {
-            const kit spec{.entries = {{k.sample, k.data}}};
-            dir.write_kit(k.file, spec);
+            const kit drumkit{.entries = {{k.sample, k.data}}};
+            dir.write_kit(k.file, drumkit);
             if (set == &kits_here)
-                expected_files[k.file] = kit_builder::build(spec);
+                expected_files[k.file] = kit_builder::build(drumkit);
         }
     }
     std::string drive;
@@ -202,8 +202,8 @@ TEST_P(refused_names, stop_the_run)
     const std::string& sample = GetParam().sample;
     scratch dir;
     const bytes first = pcm(3, 1);
-    const kit spec{.entries = {{"first", first}, {sample, pcm(2, 2)}, {"never", pcm(2, 3)}}};
-    dir.write_kit("k.drumkit", spec);
+    const kit drumkit{.entries = {{"first", first}, {sample, pcm(2, 2)}, {"never", pcm(2, 3)}}};
+    dir.write_kit("k.drumkit", drumkit);
     dir.write_kit("later.drumkit", {.entries = {{"later", pcm(2, 4)}}});
 
     const run_result result = dir.run({"k.drumkit", "later.drumkit"});
@@ -214,7 +214,7 @@ TEST_P(refused_names, stop_the_run)
                                    ".wav'), len=4 bytes\n"
                                    "can't create file '" + sample + ".wav'!\a\n"));
     EXPECT_EQ(result.exit_status, 1);
-    expect_files(dir.work(), {{"k.drumkit", kit_builder::build(spec)},
+    expect_files(dir.work(), {{"k.drumkit", kit_builder::build(drumkit)},
                               {"later.drumkit", read_file(dir.path("later.drumkit"))},
                               {"first.wav", wav_file(first)}});
 }
@@ -231,8 +231,8 @@ TEST_F(windows_only, names_that_differ_only_in_case_are_one_file)
     scratch dir;
     const bytes upper = pcm(3, 1), lower = pcm(4, 2), snare = pcm(5, 3);
     const bytes old = {'o', 'l', 'd'};
-    const kit spec{.entries = {{"Kick", upper}, {"kick", lower}, {"snare", snare}}};
-    dir.write_kit("k.drumkit", spec);
+    const kit drumkit{.entries = {{"Kick", upper}, {"kick", lower}, {"snare", snare}}};
+    dir.write_kit("k.drumkit", drumkit);
     dir.write("SNARE.WAV", old);
 
     const run_result result = dir.run({"k.drumkit"});
@@ -246,7 +246,7 @@ TEST_F(windows_only, names_that_differ_only_in_case_are_one_file)
                                    "+ kit completely converted.\n") +
                                  closing_report(0, 2));
     EXPECT_EQ(result.exit_status, 0);
-    expect_files(dir.work(), {{"k.drumkit", kit_builder::build(spec)},
+    expect_files(dir.work(), {{"k.drumkit", kit_builder::build(drumkit)},
                               {"Kick.wav", wav_file(upper)},
                               {"SNARE.WAV", old}});
 }
