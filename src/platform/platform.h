@@ -90,11 +90,13 @@ create_result create_output_file(const std::string& name, output_file& file);
 // All bytes or false.
 bool write_output(output_file& file, const void* data, std::size_t bytes);
 
-enum class finish_result { finished, exists, failed };
+enum class finish_result { finished, exists, name_refused, failed };
 
 // Puts the written file under its name and closes it. Never replaces
 // anything that stands there, even if it appeared a moment ago: then the
-// new file is discarded and the result is `exists`.
+// new file is discarded and the result is `exists`. A host that only gives
+// the name now may find it is one the file system won't hold: then the file
+// is discarded and the result is `name_refused`.
 finish_result finish_output(output_file& file);
 
 // Closes the file and removes whatever was written of it.

@@ -1,5 +1,7 @@
 // Windows hosts: the search is the system's own FindFirstFileA, wildcard rules
-// and all; files are Win32 handles wrapped in CRT descriptors and streams.
+// and all; files are Win32 handles wrapped in CRT descriptors and streams. A
+// WAV file is written under a hidden name of its own and moved under the
+// sample's name only when complete.
 #include "platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -12,6 +14,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
@@ -41,25 +44,129 @@ void remove_file(const std::string& name)
     DeleteFileA(name.c_str());
 }
 
+// The code page the ANSI calls convert with, so the wide calls see the same
+// characters they would.
+UINT file_code_page()
+{
+    return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+}
+
+enum class path_form { ansi, extended, invalid };
+
+// The ANSI calls refuse a path of MAX_PATH characters or more, as given or
+// once made absolute. Only such a path goes to the wide calls, as a "\\?\"
+// path without that limit; every shorter one keeps the ANSI calls and with
+// them all of the host's own rules.
+path_form extended_path(const std::string& path, std::wstring& extended)
+{
+    if (path.empty())
+        return path_form::ansi;  // the ANSI call gives its own answer
+    if (path.size() > INT_MAX)
+        return path_form::invalid;
+    const int ansi_chars = static_cast<int>(path.size());
+    const int wide_chars =
+        MultiByteToWideChar(file_code_page(), 0, path.data(), ansi_chars, nullptr, 0);
+    if (wide_chars <= 0)
+        return path_form::invalid;
+    std::wstring wide(static_cast<std::size_t>(wide_chars), L'\0');
+    if (MultiByteToWideChar(file_code_page(), 0, path.data(), ansi_chars, wide.data(),
+                            wide_chars) != wide_chars)
+        return path_form::invalid;
+
+    // The size asked for counts the terminating NUL; a failure is left to
+    // the ANSI call to report in its own way.
+    const DWORD full_chars = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (full_chars == 0 || (wide.size() < MAX_PATH && full_chars <= MAX_PATH))
+        return path_form::ansi;
+    std::wstring full(full_chars, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), full_chars, full.data(), nullptr);
+    if (written == 0 || written >= full_chars)
+        return path_form::invalid;
+    full.resize(written);
+
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
+        extended = full;
+    else if (full.starts_with(L"\\\\"))
+        extended = L"\\\\?\\UNC\\" + full.substr(2);
+    else
+        extended = L"\\\\?\\" + full;
+    return path_form::extended;
+}
+
+void collect_matches(const std::string& pattern, std::vector<find_entry>& matches)
+{
+    WIN32_FIND_DATAA found{};
+    const HANDLE handle = FindFirstFileA(pattern.c_str(), &found);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        find_entry match;
+        match.attributes = found.dwFileAttributes;
+        match.name = found.cFileName;
+        matches.push_back(std::move(match));
+    } while (FindNextFileA(handle, &found) != 0);
+    // Any failure of FindNextFileA, not only ERROR_NO_MORE_FILES, ends the
+    // list: the matches taken so far are all the search can offer.
+    FindClose(handle);
+}
+
+void collect_matches(const std::wstring& pattern, std::vector<find_entry>& matches)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE handle = FindFirstFileW(pattern.c_str(), &found);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        // A name the code page can't hold can't be opened by its ANSI name
+        // either; like FindFirstFileA, the conversion puts '?' in its place.
+        char name[MAX_PATH * 2];
+        if (WideCharToMultiByte(file_code_page(), 0, found.cFileName, -1, name, sizeof name,
+                                nullptr, nullptr) == 0)
+            continue;
+        find_entry match;
+        match.attributes = found.dwFileAttributes;
+        match.name = name;
+        matches.push_back(std::move(match));
+    } while (FindNextFileW(handle, &found) != 0);
+    FindClose(handle);
+}
+
+HANDLE open_for_reading(const std::string& path)
+{
+    // Shared for reading and writing, as the CRT's fopen shares, so a kit
+    // open in another program can still be read.
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    std::wstring extended;
+    switch (extended_path(path, extended)) {
+    case path_form::ansi:
+        return CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    case path_form::extended:
+        return CreateFileW(extended.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    case path_form::invalid:
+        break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 search_result search_start(const std::string& pattern, directory_search& search,
                            find_entry& entry)
 {
     search = directory_search{};
-    WIN32_FIND_DATAA found{};
-    const HANDLE handle = FindFirstFileA(pattern.c_str(), &found);
-    if (handle == INVALID_HANDLE_VALUE)
-        return search_result::none_left;
-    do {
-        find_entry match;
-        match.attributes = found.dwFileAttributes;
-        match.name = found.cFileName;
-        search.matches.push_back(std::move(match));
-    } while (FindNextFileA(handle, &found) != 0);
-    // Any failure of FindNextFileA, not only ERROR_NO_MORE_FILES, ends the
-    // list: the matches taken so far are all the search can offer.
-    FindClose(handle);
+    std::wstring extended;
+    switch (extended_path(pattern, extended)) {
+    case path_form::ansi:
+        collect_matches(pattern, search.matches);
+        break;
+    case path_form::extended:
+        collect_matches(extended, search.matches);
+        break;
+    case path_form::invalid:
+        break;
+    }
     return search_next(search, entry);
 }
 
@@ -80,11 +187,7 @@ bool is_path_separator(char c)
 
 open_result open_input_file(const std::string& path, input_file& file)
 {
-    // Shared for reading and writing, as the CRT's fopen shares, so a kit
-    // open in another program can still be read.
-    const HANDLE handle =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = open_for_reading(path);
     if (handle == INVALID_HANDLE_VALUE)
         return open_result::failed;
     BY_HANDLE_FILE_INFORMATION information{};
@@ -147,37 +250,114 @@ bool path_exists(const std::string& name)
     return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-create_result create_output_file(const std::string& name, output_file& file)
-{
-    // CREATE_NEW refuses any existing name in the same call that creates,
-    // so a file that appeared since the existence check is never replaced.
-    const HANDLE handle =
-        CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
-                   ? create_result::exists
-                   : create_result::failed;
-    }
-    // A sample called "con" or "nul" would otherwise be written to a device:
-    // such a name is one the file system won't hold. Nothing was created, so
-    // nothing is removed.
-    if (!is_disk_file(handle)) {
-        CloseHandle(handle);
-        return create_result::failed;
-    }
+namespace {
 
-    // Without _O_TEXT the descriptor is binary: the bytes go out unchanged.
-    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY);
+// What a console event (Ctrl-C, Ctrl-Break, a closed window) must remove:
+// the temporary file being written, if any. The handler runs on a thread of
+// its own, so the name sits in fixed storage behind a lock that the writing
+// thread holds while it creates, publishes or removes a file.
+SRWLOCK partial_guard = SRWLOCK_INIT;
+char partial_path[64];
+bool partial_path_set = false;
+
+void remember_partial(const std::string& path)
+{
+    partial_path_set = path.size() < sizeof partial_path;
+    if (partial_path_set)
+        std::memcpy(partial_path, path.c_str(), path.size() + 1);
+}
+
+void forget_partial()
+{
+    partial_path_set = false;
+}
+
+BOOL WINAPI remove_partial_on_console_event(DWORD)
+{
+    AcquireSRWLockExclusive(&partial_guard);
+    // Opened with FILE_SHARE_DELETE, so the remove works while the writing
+    // thread still holds the file; it is gone when the process ends.
+    if (partial_path_set)
+        DeleteFileA(partial_path);
+    // The lock is never given back: until the process has ended, the writing
+    // thread must neither publish this file nor start another one.
+    return FALSE;  // the default handler ends the process
+}
+
+void install_console_cleanup()
+{
+    // Should it fail, an interrupted run leaves its temporary file behind:
+    // hidden, and never under a sample's name. Asked again with the next file.
+    static bool installed = false;
+    if (!installed)
+        installed = SetConsoleCtrlHandler(remove_partial_on_console_event, TRUE) != 0;
+}
+
+// A hidden file under a name of our own in the current directory, published
+// under the sample's name once complete. Owns the handle, also on failure.
+create_result wrap_temporary(HANDLE handle, const std::string& temporary, output_file& file)
+{
+    // A device never receives a sample's bytes: only a file on a disk will
+    // be given the sample's name.
+    int descriptor = -1;
+    if (is_disk_file(handle))
+        descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY);
     if (descriptor == -1) {
         CloseHandle(handle);
-        remove_file(name);
+        AcquireSRWLockExclusive(&partial_guard);
+        remove_file(temporary);
+        forget_partial();
+        ReleaseSRWLockExclusive(&partial_guard);
         return create_result::failed;
     }
+    // Without _O_TEXT the descriptor is binary: the bytes go out unchanged.
     file.descriptor = descriptor;
-    file.name = name;
+    file.temporary_name = temporary;
     return create_result::created;
+}
+
+// Shown like any file the user made once it is complete; the times stay as
+// they are (zero means unchanged).
+bool make_visible(int descriptor)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    return handle != INVALID_HANDLE_VALUE &&
+           SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+bool is_exists_error(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+create_result create_output_file(const std::string& name, output_file& file)
+{
+    install_console_cleanup();
+    file = output_file{};
+    file.name = name;
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = ".zeverive-" + std::to_string(GetCurrentProcessId()) +
+                                      "-" + std::to_string(serial++) + ".tmp";
+        AcquireSRWLockExclusive(&partial_guard);
+        // CREATE_NEW never takes over another run's temporary file.
+        const HANDLE handle = CreateFileA(
+            temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        const DWORD error = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE)
+            remember_partial(temporary);
+        ReleaseSRWLockExclusive(&partial_guard);
+        if (handle != INVALID_HANDLE_VALUE)
+            return wrap_temporary(handle, temporary, file);
+        if (!is_exists_error(error))
+            return create_result::failed;
+    }
+    return create_result::failed;
 }
 
 bool write_output(output_file& file, const void* data, std::size_t bytes)
@@ -200,13 +380,25 @@ bool write_output(output_file& file, const void* data, std::size_t bytes)
 
 finish_result finish_output(output_file& file)
 {
-    const int closed = _close(file.descriptor);
+    const bool visible = make_visible(file.descriptor);
+    const bool closed = _close(file.descriptor) == 0;
     file.descriptor = -1;
-    if (closed != 0) {
-        remove_file(file.name);
-        return finish_result::failed;
+
+    finish_result result = finish_result::finished;
+    AcquireSRWLockExclusive(&partial_guard);
+    if (!visible || !closed) {
+        result = finish_result::failed;
+    } else if (MoveFileExA(file.temporary_name.c_str(), file.name.c_str(), 0) == 0) {
+        // Without MOVEFILE_REPLACE_EXISTING the move never replaces what
+        // stands under the name, even if it appeared a moment ago.
+        result = is_exists_error(GetLastError()) ? finish_result::exists
+                                                 : finish_result::name_refused;
     }
-    return finish_result::finished;
+    if (result != finish_result::finished)
+        remove_file(file.temporary_name);
+    forget_partial();
+    ReleaseSRWLockExclusive(&partial_guard);
+    return result;
 }
 
 void abandon_output(output_file& file)
@@ -214,7 +406,10 @@ void abandon_output(output_file& file)
     if (file.descriptor >= 0)
         _close(file.descriptor);
     file.descriptor = -1;
-    remove_file(file.name);
+    AcquireSRWLockExclusive(&partial_guard);
+    remove_file(file.temporary_name);
+    forget_partial();
+    ReleaseSRWLockExclusive(&partial_guard);
 }
 
 }  // namespace zeverive

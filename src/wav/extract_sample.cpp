@@ -75,6 +75,9 @@ extract_result extract_sample(const std::string& name, input_file& kit,
         report_existing(name);
         return delivered < data_bytes ? extract_result::kit_cut_short
                                       : extract_result::skipped;
+    case finish_result::name_refused:
+        std::printf("can't create file '%s'!\a\n", name.c_str());
+        return extract_result::fatal;
     case finish_result::failed:
         std::printf("can't write file '%s'!\a\n", name.c_str());
         return extract_result::fatal;

@@ -135,8 +135,8 @@ TEST(failures, a_pattern_among_several_that_matches_nothing_is_a_failed_kit)
 
 TEST(failures, unreadable_kit_cannot_be_opened)
 {
-    if (windows_host())
-        GTEST_SKIP() << "POSIX permissions";
+    if (windows_host() && running_as_root())
+        GTEST_SKIP() << "wine run by root ignores permissions and the read-only attribute";
     scratch dir;
     dir.write_kit("locked.drumkit", {.entries = {{"s", pcm(2)}}});
     dir.give_to_unprivileged_user();

@@ -18,12 +18,21 @@ struct publish_mode {
     std::vector<std::pair<std::string, std::string>> faults;
 };
 
-const std::vector<publish_mode> publish_modes = {
-    {"unnamed_file", {}},
-    {"hidden_file", {{"FAULT_NO_TMPFILE", "1"}}},
-    {"hidden_file_renamed", {{"FAULT_NO_TMPFILE", "1"}, {"FAULT_NO_LINK", "1"}}},
-    {"direct", {{"FAULT_NO_TMPFILE", "1"}, {"FAULT_NO_LINK", "1"}, {"FAULT_NO_RENAME2", "1"}}},
-};
+const std::vector<publish_mode>& host_publish_modes()
+{
+    static const std::vector<publish_mode> posix = {
+        {"unnamed_file", {}},
+        {"hidden_file", {{"FAULT_NO_TMPFILE", "1"}}},
+        {"hidden_file_renamed", {{"FAULT_NO_TMPFILE", "1"}, {"FAULT_NO_LINK", "1"}}},
+        {"direct", {{"FAULT_NO_TMPFILE", "1"}, {"FAULT_NO_LINK", "1"}, {"FAULT_NO_RENAME2", "1"}}},
+    };
+    // The shim reaches the tool under wine too, below the Windows calls; a
+    // hidden file moved under its name is the only way there.
+    static const std::vector<publish_mode> windows = {{"hidden_file_moved", {}}};
+    return windows_host() ? windows : posix;
+}
+
+const std::vector<publish_mode>& publish_modes = host_publish_modes();
 
 std::vector<std::pair<std::string, std::string>> with(
     std::vector<std::pair<std::string, std::string>> faults,
@@ -48,7 +57,7 @@ protected:
     void SetUp() override
     {
         if (!fault_shim_available())
-            GTEST_SKIP() << "the fault shim is built for POSIX hosts only";
+            GTEST_SKIP() << "this build has no fault shim";
     }
 };
 
@@ -112,6 +121,25 @@ struct interruption {
     std::size_t large_values;
 };
 
+// Under wine SIGINT arrives as a console event (Ctrl-C): the tool's handler
+// runs on a thread of its own and the process ends by ExitProcess, not by
+// the signal.
+bool ends_by_signal(int signal)
+{
+    return !windows_host() || signal != SIGINT;
+}
+
+// Whether the run may be asked to leave no temporary file: on Linux after
+// every signal but SIGKILL, and an unnamed file needs no cleaning up; under
+// wine only after Ctrl-C, for SIGTERM ends the process at once there, as
+// TerminateProcess would.
+bool cleans_up(const publish_mode& mode, int signal)
+{
+    if (windows_host())
+        return signal == SIGINT;
+    return signal != SIGKILL || std::string(mode.what) == "unnamed_file";
+}
+
 TEST_F(fault_test, an_interrupted_run_leaves_no_partial_file_and_a_second_run_completes)
 {
     const std::vector<interruption> interruptions = {
@@ -134,15 +162,19 @@ TEST_F(fault_test, an_interrupted_run_leaves_no_partial_file_and_a_second_run_co
 
             const run_result stopped = dir.run(
                 {"k.drumkit"}, {.faults = with(mode.faults, {{"FAULT_SIGNAL", std::to_string(stop.signal)},
-                                                             {"FAULT_SIGNAL_MIN_BYTES", "1000"}})});
-            EXPECT_EQ(stopped.signal, stop.signal);
+                                                             {"FAULT_SIGNAL_MIN_BYTES", "1000"},
+                                                             {"FAULT_HOLD_SECONDS", "30"}})});
+            if (ends_by_signal(stop.signal)) {
+                EXPECT_EQ(stopped.signal, stop.signal);
+            } else {
+                EXPECT_EQ(stopped.output.find(lines("thanks for using ZEVERIVE!\n")), std::string::npos)
+                    << stopped.output;
+            }
             EXPECT_FALSE(std::filesystem::exists(dir.path("large.wav")));
             EXPECT_TRUE(read_file(dir.path("small.wav")) == wav_file(small));
-            // Only a hidden temporary file can survive SIGKILL, and it never
-            // takes a sample's name.
-            const bool may_leave_temporary =
-                stop.signal == SIGKILL && std::string(mode.what) != "unnamed_file";
-            if (!may_leave_temporary) {
+            // A hidden temporary file may survive the signals that leave no
+            // time to clean up, and it never takes a sample's name.
+            if (cleans_up(mode, stop.signal)) {
                 EXPECT_EQ(leftovers(dir.work()), std::vector<std::string>{});
             }
 

@@ -159,7 +159,9 @@ bool windows_host()
 
 bool fault_shim_available()
 {
-    return !windows_host() && !fault_shim().empty();
+    // Under wine too: the shim sits below wine's Windows calls, in the same
+    // process as the tool.
+    return !fault_shim().empty();
 }
 
 bool sanitized_binary()

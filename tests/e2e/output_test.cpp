@@ -74,31 +74,64 @@ TEST(existing_files, same_name_twice_in_a_kit_and_across_kits)
     EXPECT_TRUE(read_file(dir.path("kick.wav")) == wav_file(a));
 }
 
+// What may stand under a sample's name, and how a test puts it there.
+struct occupant {
+    const char* sample;
+    bool posix_only;  // needs what only a POSIX host offers
+    void (*make)(const scratch& dir, const std::string& file);
+};
+
+const std::vector<occupant> occupants = {
+    {"folder", false, [](const scratch& dir, const std::string& file) { dir.make_directory(file); }},
+    // Windows: the read-only attribute, which wine keeps in the mode bits.
+    {"readonly", false,
+     [](const scratch& dir, const std::string& file) {
+         dir.write(file, {'x'});
+         ::chmod(dir.path(file).c_str(), 0444);
+     }},
+    // Under wine a dangling link is no file at all, and a move replaces it.
+    {"link", true,
+     [](const scratch& dir, const std::string& file) {
+         ASSERT_EQ(::symlink("nowhere", dir.path(file).c_str()), 0);
+     }},
+    // Windows: a file its access list keeps from us; wine takes the mode bits.
+    {"locked", false,
+     [](const scratch& dir, const std::string& file) {
+         dir.write(file, {'x'});
+         ::chmod(dir.path(file).c_str(), 0);
+     }},
+};
+
 TEST(existing_files, anything_under_the_name_counts_as_existing)
 {
-    if (windows_host())
-        GTEST_SKIP() << "symbolic links and POSIX permissions";
     scratch dir;
-    dir.write_kit("k.drumkit",
-                  {.entries = {{"link", pcm(2)}, {"locked", pcm(2)}, {"folder", pcm(2)}}});
-    ASSERT_EQ(::symlink("nowhere", dir.path("link.wav").c_str()), 0);
-    dir.write("locked.wav", {'x'});
-    dir.make_directory("folder.wav");
+    kit drumkit;
+    std::string expected = "--> kit 'k.drumkit' opened\n";
+    std::vector<const occupant*> used;
+    for (const occupant& o : occupants) {
+        if (!o.posix_only || !windows_host())
+            used.push_back(&o);
+    }
+    expected += "+ " + std::to_string(used.size() + 1) + " samples\n";
+    for (const occupant* o : used) {
+        const std::string sample = o->sample;
+        drumkit.entries.push_back({sample, pcm(2)});
+        expected += "-> sample '" + sample + "' ('" + sample + ".wav'), len=4 bytes\n" +
+                    "- file '" + sample + ".wav' already exists! skipping file.\n";
+    }
+    expected += "+ kit completely converted.\n";
+    dir.write_kit("k.drumkit", drumkit);
     dir.give_to_unprivileged_user();
-    ::chmod(dir.path("locked.wav").c_str(), 0);
+    for (const occupant* o : used)
+        o->make(dir, std::string(o->sample) + ".wav");
 
-    const run_result result = dir.run({"k.drumkit"}, {.unprivileged = true});
+    // Root may read a locked file; the tool must find it there all the same.
+    // Wine's prefix belongs to the user who runs the suite.
+    const run_result result = dir.run({"k.drumkit"}, {.unprivileged = !windows_host()});
 
-    EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 4 samples\n"
-                                   "-> sample 'link' ('link.wav'), len=4 bytes\n"
-                                   "- file 'link.wav' already exists! skipping file.\n"
-                                   "-> sample 'locked' ('locked.wav'), len=4 bytes\n"
-                                   "- file 'locked.wav' already exists! skipping file.\n"
-                                   "-> sample 'folder' ('folder.wav'), len=4 bytes\n"
-                                   "- file 'folder.wav' already exists! skipping file.\n"
-                                   "+ kit completely converted.\n") +
-                                 closing_report(0, 3));
+    EXPECT_EQ(result.output, lines(expected) + closing_report(0, static_cast<int>(used.size())));
     EXPECT_FALSE(std::filesystem::exists(dir.path("nowhere")));
+    EXPECT_EQ(read_file(dir.path("readonly.wav")), bytes{'x'});
 }
 
 TEST(existing_files, data_of_a_skipped_sample_must_be_in_the_kit)
@@ -144,10 +177,9 @@ TEST(directories, are_reported_with_their_path_and_not_counted)
     EXPECT_EQ(result.exit_status, 0);
 }
 
+// Under wine a Linux symbolic link stands for a Windows directory link.
 TEST(directories, a_link_to_a_directory_is_a_directory)
 {
-    if (windows_host())
-        GTEST_SKIP() << "symbolic links";
     scratch dir;
     dir.make_directory("real");
     ASSERT_EQ(::symlink("real", dir.path("linked.drumkit").c_str()), 0);
@@ -157,8 +189,8 @@ TEST(directories, a_link_to_a_directory_is_a_directory)
 
 TEST(permissions, a_read_only_kit_converts)
 {
-    if (windows_host())
-        GTEST_SKIP() << "POSIX permissions";
+    if (windows_host() && running_as_root())
+        GTEST_SKIP() << "wine run by root ignores permissions and the read-only attribute";
     scratch dir;
     const bytes data = pcm(4);
     dir.write_kit("k.drumkit", {.entries = {{"s", data}}});
@@ -175,8 +207,8 @@ TEST(permissions, a_read_only_kit_converts)
 
 TEST(fatal, a_read_only_directory_stops_the_run)
 {
-    if (windows_host())
-        GTEST_SKIP() << "POSIX permissions";
+    if (windows_host() && running_as_root())
+        GTEST_SKIP() << "wine run by root ignores permissions and the read-only attribute";
     scratch dir;
     dir.write_kit("k.drumkit", {.entries = {{"s", pcm(4)}}});
     dir.write_kit("later.drumkit", {.entries = {{"t", pcm(4)}}});
@@ -189,10 +221,10 @@ TEST(fatal, a_read_only_directory_stops_the_run)
     EXPECT_EQ(result.exit_status, 1);
 }
 
+// The file size limit stands for a full disk; under wine it holds the
+// tool's own writes as well, since they are made in the process it limits.
 TEST(fatal, a_full_disk_leaves_no_partial_file)
 {
-    if (windows_host())
-        GTEST_SKIP() << "file size limits are POSIX";
     scratch dir;
     const bytes small = pcm(100, 1);
     dir.write_kit("k.drumkit", {.entries = {{"small", small}, {"large", pcm(50000, 2)}}});
@@ -209,7 +241,7 @@ TEST(fatal, a_full_disk_leaves_no_partial_file)
 TEST(fatal, out_of_memory_stops_the_run_before_any_file)
 {
     if (windows_host())
-        GTEST_SKIP() << "address space limits are POSIX";
+        GTEST_SKIP() << "wine reserves its address space at start and serves the buffer from it";
     if (sanitized_binary())
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow "
                         "memory, so the tool can't start under a 16 MiB limit";

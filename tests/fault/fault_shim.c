@@ -10,6 +10,10 @@
  *                              after half of it went out
  *   FAULT_CREATE=NAME          create NAME (holding "theirs") during that
  *                              write, as another program might
+ *   FAULT_HOLD_SECONDS=N       after the signal, hold that write for up to N
+ *                              seconds: wine turns SIGINT into a console
+ *                              event handled on a thread of its own, which
+ *                              must find the write unfinished
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -110,8 +114,12 @@ ssize_t write(int descriptor, const void* data, size_t bytes)
             close(theirs);
         }
     }
-    if (flag("FAULT_SIGNAL"))
+    if (flag("FAULT_SIGNAL")) {
         raise(atoi(getenv("FAULT_SIGNAL")));
+        const char* hold = getenv("FAULT_HOLD_SECONDS");
+        for (int left = hold != NULL ? atoi(hold) : 0; left > 0; --left)
+            sleep(1);
+    }
     if (half < 0)
         return half;
     return half + real(descriptor, (const char*)data + half, bytes - (size_t)half);
