@@ -84,6 +84,7 @@ exit_status run(int argument_count, char** arguments)
         return exit_status::usage;
     }
 
+    prepare_host();
     // A shell that expands wildcards hands over many names: each is a
     // pattern of its own, all in one run with one tally.
     const bool single_pattern = argument_count == 2;

@@ -45,9 +45,7 @@ bool find_first_entry(input_file& kit)
     unsigned char byte = 0;
     while (read_input(kit, &byte, 1) == 1) {
         if (byte != 0) {
-            // One byte back without a seek, so the stream keeps its buffer.
-            std::ungetc(byte, kit.stream);
-            --kit.position_bytes;
+            unread_byte(kit);
             return true;
         }
     }

@@ -12,6 +12,9 @@
 
 namespace zeverive {
 
+// Settles whatever the host needs before the first kit; once, at start.
+void prepare_host();
+
 // ---- directory search -----------------------------------------------------
 
 // The one attribute bit the driver looks at; hosts without Windows attribute
@@ -47,8 +50,11 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 
 // ---- kit input --------------------------------------------------------------
 
+// What a host keeps for an open kit; each host defines its own.
+struct host_input;
+
 struct input_file {
-    std::FILE* stream = nullptr;
+    host_input* host = nullptr;
     std::int64_t size_bytes = 0;
     std::int64_t position_bytes = 0;
 };
@@ -62,6 +68,9 @@ open_result open_input_file(const std::string& path, input_file& file);
 // Returns how many bytes were delivered; fewer than asked at the end of the
 // file or on a read error.
 std::size_t read_input(input_file& file, void* buffer, std::size_t bytes);
+
+// Steps back over the last byte that a one-byte read delivered.
+void unread_byte(input_file& file);
 
 // Moves forward; false, without moving, when fewer bytes remain.
 bool skip_input(input_file& file, std::int64_t bytes);

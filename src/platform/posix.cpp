@@ -2,12 +2,19 @@
 // wildcard_match; files are plain descriptors under buffered streams.
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <dirent.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace zeverive {
@@ -56,6 +63,20 @@ void collect_matches(const split_pattern& split, std::vector<find_entry>& matche
 
 }  // namespace
 
+void prepare_host()
+{
+#ifdef __GLIBC__
+    // Each sample gets one buffer of its own size, up to 20 MB. Left to its
+    // defaults, glibc maps the first one fresh, then moves later ones to a
+    // heap that must grow and be faulted in again; above the largest sample
+    // these limits keep one heap region that is reused for every sample.
+    constexpr int largest_buffer_bytes = 20000000 + 44;
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    static_assert(largest_buffer_bytes < 32 * 1024 * 1024);
+#endif
+}
+
 search_result search_start(const std::string& pattern, directory_search& search,
                            find_entry& entry)
 {
@@ -77,6 +98,46 @@ bool is_path_separator(char c)
     return c == '/';
 }
 
+// The kit is read through a buffer of our own rather than stdio's: a
+// sample's data and the entry after it then arrive in one readv.
+struct host_input {
+    int descriptor = -1;
+    std::unique_ptr<unsigned char[]> buffer;
+    std::size_t begin = 0;  // next buffered byte
+    std::size_t end = 0;    // one past the last buffered byte
+};
+
+namespace {
+
+constexpr std::size_t input_buffer_bytes = 64 * 1024;
+
+// Fills `wanted` bytes at `out` from the descriptor, letting whatever else
+// the same call brings land in the buffer. Returns the bytes put at `out`.
+std::size_t read_through(host_input& input, unsigned char* out, std::size_t wanted)
+{
+    std::size_t delivered = 0;
+    while (delivered < wanted) {
+        iovec parts[2] = {{out + delivered, wanted - delivered},
+                          {input.buffer.get(), input_buffer_bytes}};
+        const ssize_t got = ::readv(input.descriptor, parts, 2);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const auto got_bytes = static_cast<std::size_t>(got);
+        if (got_bytes > wanted - delivered) {
+            input.begin = 0;
+            input.end = got_bytes - (wanted - delivered);
+            delivered = wanted;
+        } else {
+            delivered += got_bytes;
+        }
+    }
+    return delivered;
+}
+
+}  // namespace
+
 open_result open_input_file(const std::string& path, input_file& file)
 {
     // O_NONBLOCK so that a pipe among the matches fails here instead of
@@ -85,21 +146,22 @@ open_result open_input_file(const std::string& path, input_file& file)
     if (descriptor < 0)
         return open_result::failed;
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return open_result::failed;
-    }
     const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(descriptor);
         return open_result::failed;
     }
-    std::FILE* stream = ::fdopen(descriptor, "rb");
-    if (stream == nullptr) {
+    auto* input = new (std::nothrow) host_input;
+    if (input != nullptr)
+        input->buffer.reset(new (std::nothrow) unsigned char[input_buffer_bytes]);
+    if (input == nullptr || !input->buffer) {
+        delete input;
         ::close(descriptor);
         return open_result::failed;
     }
-    file.stream = stream;
+    input->descriptor = descriptor;
+    file.host = input;
     file.size_bytes = status.st_size;
     file.position_bytes = 0;
     return open_result::opened;
@@ -107,25 +169,52 @@ open_result open_input_file(const std::string& path, input_file& file)
 
 std::size_t read_input(input_file& file, void* buffer, std::size_t bytes)
 {
-    const std::size_t delivered = std::fread(buffer, 1, bytes, file.stream);
+    host_input& input = *file.host;
+    auto* out = static_cast<unsigned char*>(buffer);
+    const std::size_t buffered = std::min(bytes, input.end - input.begin);
+    std::memcpy(out, input.buffer.get() + input.begin, buffered);
+    input.begin += buffered;
+    std::size_t delivered = buffered;
+    if (delivered < bytes) {
+        // The buffer is empty now; whatever read_through leaves in it is new.
+        input.begin = input.end = 0;
+        delivered += read_through(input, out + delivered, bytes - delivered);
+    }
     file.position_bytes += static_cast<std::int64_t>(delivered);
     return delivered;
+}
+
+void unread_byte(input_file& file)
+{
+    if (file.host->begin > 0) {
+        --file.host->begin;
+        --file.position_bytes;
+    }
 }
 
 bool skip_input(input_file& file, std::int64_t bytes)
 {
     if (bytes < 0 || file.size_bytes - file.position_bytes < bytes)
         return false;
-    if (::fseeko(file.stream, static_cast<off_t>(bytes), SEEK_CUR) != 0)
-        return false;
+    host_input& input = *file.host;
+    const auto buffered = static_cast<std::int64_t>(input.end - input.begin);
+    if (bytes <= buffered) {
+        input.begin += static_cast<std::size_t>(bytes);
+    } else {
+        if (::lseek(input.descriptor, static_cast<off_t>(bytes - buffered), SEEK_CUR) < 0)
+            return false;
+        input.begin = input.end = 0;
+    }
     file.position_bytes += bytes;
     return true;
 }
 
 void close_input(input_file& file)
 {
-    if (file.stream != nullptr)
-        std::fclose(file.stream);
+    if (file.host != nullptr) {
+        ::close(file.host->descriptor);
+        delete file.host;
+    }
     file = input_file{};
 }
 

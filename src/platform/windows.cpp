@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <io.h>
 
@@ -152,6 +153,11 @@ HANDLE open_for_reading(const std::string& path)
 
 }  // namespace
 
+void prepare_host()
+{
+    // The CRT's heap needs no tuning for one sample buffer at a time.
+}
+
 search_result search_start(const std::string& pattern, directory_search& search,
                            find_entry& entry)
 {
@@ -185,6 +191,11 @@ bool is_path_separator(char c)
     return c == '\\' || c == '/' || c == ':';
 }
 
+// Here the CRT's stream buffers the kit.
+struct host_input {
+    std::FILE* stream = nullptr;
+};
+
 open_result open_input_file(const std::string& path, input_file& file)
 {
     const HANDLE handle = open_for_reading(path);
@@ -214,7 +225,12 @@ open_result open_input_file(const std::string& path, input_file& file)
         _close(descriptor);
         return open_result::failed;
     }
-    file.stream = stream;
+    auto* input = new (std::nothrow) host_input{stream};
+    if (input == nullptr) {
+        std::fclose(stream);
+        return open_result::failed;
+    }
+    file.host = input;
     file.size_bytes = static_cast<std::int64_t>(size_bytes);
     file.position_bytes = 0;
     return open_result::opened;
@@ -222,9 +238,16 @@ open_result open_input_file(const std::string& path, input_file& file)
 
 std::size_t read_input(input_file& file, void* buffer, std::size_t bytes)
 {
-    const std::size_t delivered = std::fread(buffer, 1, bytes, file.stream);
+    const std::size_t delivered = std::fread(buffer, 1, bytes, file.host->stream);
     file.position_bytes += static_cast<std::int64_t>(delivered);
     return delivered;
+}
+
+void unread_byte(input_file& file)
+{
+    // One byte back within the stream's buffer, without a seek.
+    if (_fseeki64(file.host->stream, -1, SEEK_CUR) == 0)
+        --file.position_bytes;
 }
 
 bool skip_input(input_file& file, std::int64_t bytes)
@@ -232,7 +255,7 @@ bool skip_input(input_file& file, std::int64_t bytes)
     if (bytes < 0 || file.size_bytes - file.position_bytes < bytes)
         return false;
     // fseek takes a 32-bit long here; kits past 2 GiB need the 64-bit seek.
-    if (_fseeki64(file.stream, bytes, SEEK_CUR) != 0)
+    if (_fseeki64(file.host->stream, bytes, SEEK_CUR) != 0)
         return false;
     file.position_bytes += bytes;
     return true;
@@ -240,8 +263,10 @@ bool skip_input(input_file& file, std::int64_t bytes)
 
 void close_input(input_file& file)
 {
-    if (file.stream != nullptr)
-        std::fclose(file.stream);
+    if (file.host != nullptr) {
+        std::fclose(file.host->stream);
+        delete file.host;
+    }
     file = input_file{};
 }
 
