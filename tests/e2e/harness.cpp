@@ -41,22 +41,35 @@ std::vector<std::string> split_words(const std::string& text)
 
 // The tool as the unprivileged user can reach it: the build tree may lie
 // below a directory that only root may enter.
+// A copy of the tool in a directory of its own, gone when the tests end.
+struct binary_copy {
+    std::string directory;
+    std::string path;
+    ~binary_copy()
+    {
+        std::error_code ignored;
+        if (!directory.empty())
+            fs::remove_all(directory, ignored);
+    }
+};
+
 std::string reachable_binary(bool unprivileged)
 {
     const std::string binary = environment("ZEVERIVE_E2E_BINARY");
     if (!unprivileged || !running_as_root())
         return binary;
-    static std::string copy;
-    if (copy.empty()) {
+    static binary_copy copy;
+    if (copy.path.empty()) {
         char directory[] = "/tmp/zeverive-e2e-bin-XXXXXX";
         if (::mkdtemp(directory) == nullptr)
             return binary;
+        copy.directory = directory;
         ::chmod(directory, 0755);
-        copy = std::string(directory) + "/" + fs::path(binary).filename().string();
-        fs::copy_file(binary, copy, fs::copy_options::overwrite_existing);
-        ::chmod(copy.c_str(), 0755);
+        copy.path = copy.directory + "/" + fs::path(binary).filename().string();
+        fs::copy_file(binary, copy.path, fs::copy_options::overwrite_existing);
+        ::chmod(copy.path.c_str(), 0755);
     }
-    return copy;
+    return copy.path;
 }
 
 std::string fault_shim()
