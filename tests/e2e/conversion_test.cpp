@@ -80,6 +80,12 @@ struct whole_kit_case {
     std::map<std::string, bytes> wavs;
 };
 
+// Named by what they show, in test names and failure messages alike.
+void PrintTo(const whole_kit_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class whole_kits : public testing::TestWithParam<whole_kit_case> {};
 
 TEST_P(whole_kits, convert_completely)

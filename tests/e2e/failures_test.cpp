@@ -28,6 +28,12 @@ struct failing_case {
     std::map<std::string, bytes> wavs;
 };
 
+// Named by what they show, in test names and failure messages alike.
+void PrintTo(const failing_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class failing_kits : public testing::TestWithParam<failing_case> {};
 
 // Each failing kit runs after a good kit, so nothing left over from a kit

@@ -9,6 +9,11 @@ struct naming_case {
     std::string expected;
 };
 
+void PrintTo(const naming_case& c, std::ostream* out)
+{
+    *out << "'" << c.sample_name << "'";
+}
+
 class output_name_cases : public testing::TestWithParam<naming_case> {};
 
 TEST_P(output_name_cases, derives_file_name)

@@ -11,6 +11,11 @@ struct match_case {
     bool matches;
 };
 
+void PrintTo(const match_case& c, std::ostream* out)
+{
+    *out << "'" << c.pattern << "' on '" << c.name << "'";
+}
+
 class wildcard_cases : public testing::TestWithParam<match_case> {};
 
 TEST_P(wildcard_cases, matches_like_the_shell_without_brackets)
@@ -47,6 +52,11 @@ struct prefix_case {
     std::string pattern;
     std::string prefix;
 };
+
+void PrintTo(const prefix_case& c, std::ostream* out)
+{
+    *out << "'" << c.pattern << "'";
+}
 
 class prefix_cases : public testing::TestWithParam<prefix_case> {};
 
