@@ -63,34 +63,12 @@ void collect_matches(const split_pattern& split, std::vector<find_entry>& matche
 
 }  // namespace
 
-void prepare_host()
-{
-#ifdef __GLIBC__
-    // Each sample gets one buffer of its own size, up to 20 MB. Left to its
-    // defaults, glibc maps the first one fresh, then moves later ones to a
-    // heap that must grow and be faulted in again; above the largest sample
-    // these limits keep one heap region that is reused for every sample.
-    constexpr int largest_buffer_bytes = 20000000 + 44;
-    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    static_assert(largest_buffer_bytes < 32 * 1024 * 1024);
-#endif
-}
-
 search_result search_start(const std::string& pattern, directory_search& search,
                            find_entry& entry)
 {
     search = directory_search{};
     collect_matches(split_at_last_slash(pattern), search.matches);
     return search_next(search, entry);
-}
-
-search_result search_next(directory_search& search, find_entry& entry)
-{
-    if (search.next_match >= search.matches.size())
-        return search_result::none_left;
-    entry = search.matches[search.next_match++];
-    return search_result::found;
 }
 
 bool is_path_separator(char c)
@@ -261,10 +239,6 @@ extern "C" void remove_partial_and_die(int signal_number)
 
 void install_interrupt_cleanup()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction action {};
         action.sa_handler = remove_partial_and_die;
@@ -373,16 +347,31 @@ finish_result publish_hidden(output_file& file)
 
 }  // namespace
 
+void prepare_host()
+{
+#ifdef __GLIBC__
+    // Each sample gets one buffer of its own size, up to 20 MB. Left to its
+    // defaults, glibc maps the first one fresh, then moves later ones to a
+    // heap that must grow and be faulted in again; above the largest sample
+    // these limits keep one heap region that is reused for every sample.
+    constexpr int largest_buffer_bytes = 20000000 + 44;
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    static_assert(largest_buffer_bytes < 32 * 1024 * 1024);
+#endif
+    install_interrupt_cleanup();
+#ifdef O_TMPFILE
+    // Without /proc an unnamed file could not be given its name later.
+    if (::access("/proc/self/fd", X_OK) != 0)
+        current_method = publish_method::hidden_file;
+#endif
+}
+
 create_result create_output_file(const std::string& name, output_file& file)
 {
-    install_interrupt_cleanup();
     file = output_file{};
     file.name = name;
 #ifdef O_TMPFILE
-    // Without /proc an unnamed file could not be given its name later.
-    static const bool can_name_unnamed = ::access("/proc/self/fd", X_OK) == 0;
-    if (current_method == publish_method::unnamed_file && !can_name_unnamed)
-        current_method = publish_method::hidden_file;
     if (current_method == publish_method::unnamed_file) {
         const int descriptor = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (descriptor >= 0) {

@@ -176,14 +176,6 @@ search_result search_start(const std::string& pattern, directory_search& search,
     return search_next(search, entry);
 }
 
-search_result search_next(directory_search& search, find_entry& entry)
-{
-    if (search.next_match >= search.matches.size())
-        return search_result::none_left;
-    entry = search.matches[search.next_match++];
-    return search_result::found;
-}
-
 bool is_path_separator(char c)
 {
     // A drive colon ends the directory part too: "C:*.drumkit" searches the

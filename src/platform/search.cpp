@@ -2,6 +2,16 @@
 
 namespace zeverive {
 
+// Every host collects its matches when the search starts; handing them out
+// is the same everywhere.
+search_result search_next(directory_search& search, find_entry& entry)
+{
+    if (search.next_match >= search.matches.size())
+        return search_result::none_left;
+    entry = search.matches[search.next_match++];
+    return search_result::found;
+}
+
 // Iterative match with one backtrack point: linear in practice and never
 // recursive, so a hostile pattern can't exhaust the stack.
 bool wildcard_match(std::string_view pattern, std::string_view name)
