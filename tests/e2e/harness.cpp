@@ -249,6 +249,9 @@ scratch::scratch()
 
 scratch::~scratch()
 {
+    // Every WAV file any test leaves behind must read back as the tool's
+    // format, whatever else the test looked at.
+    expect_readable_wavs(work_);
     std::error_code ignored;
     // Tests may leave parts of the tree read-only; give them back first.
     for (auto it = fs::recursive_directory_iterator(root_, ignored);
@@ -346,18 +349,28 @@ void expect_files(const std::string& directory, const std::map<std::string, byte
     for (const auto& [name, content] : expected)
         expected_names.push_back(name);
     ASSERT_EQ(actual_names, expected_names) << "in " << directory;
-    std::vector<std::string> wavs;
     for (const auto& [name, content] : expected) {
         EXPECT_TRUE(actual.at(name) == content)
             << name << ": " << actual.at(name).size() << " bytes, expected " << content.size();
+    }
+}
+
+void expect_readable_wavs(const std::string& directory)
+{
+    std::vector<std::string> wavs;
+    std::map<std::string, std::size_t> sizes;
+    for (const auto& [name, content] : files_in(directory)) {
         std::string lower = name;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         const bool is_wav = lower.size() > 4 && lower.substr(lower.size() - 4) == ".wav";
+        // Files a test put there itself, to stand in the tool's way, aren't WAVs.
         const bool written_by_tool =
             content.size() >= 4 && std::equal(content.begin(), content.begin() + 4, "RIFF");
-        if (is_wav && written_by_tool)
+        if (is_wav && written_by_tool) {
             wavs.push_back(name);
+            sizes[name] = content.size();
+        }
     }
     if (wavs.empty())
         return;
@@ -372,7 +385,7 @@ void expect_files(const std::string& directory, const std::map<std::string, byte
     command.insert(command.end(), wavs.begin(), wavs.end());
     const std::string report_path = directory + "/../wave-report";
     const process_result checked = run_process(command, directory, report_path, {});
-    ASSERT_EQ(checked.exit_status, 0) << "python3 wave could not read the files";
+    ASSERT_EQ(checked.exit_status, 0) << "python3 wave could not read the files in " << directory;
     std::istringstream report(as_text(read_file(report_path)));
     for (const std::string& name : wavs) {
         int channels = 0, width = 0, rate = 0;
@@ -381,7 +394,7 @@ void expect_files(const std::string& directory, const std::map<std::string, byte
         EXPECT_EQ(channels, 1) << name;
         EXPECT_EQ(width, 2) << name;
         EXPECT_EQ(rate, 44100) << name;
-        EXPECT_EQ(frames, (expected.at(name).size() - 44) / 2) << name;
+        EXPECT_EQ(frames, (sizes.at(name) - 44) / 2) << name;
     }
 }
 

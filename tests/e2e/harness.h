@@ -80,10 +80,13 @@ bytes wav_file(const bytes& data);  // the header the tool must write, then data
 // Every regular file in the directory (not below it) and its content.
 std::map<std::string, bytes> files_in(const std::string& directory);
 
-// Checks that the directory holds exactly these files, byte for byte, and
-// that a WAV reader we did not write reads every .wav among them as mono
-// 16-bit 44,100 Hz with the right number of frames.
+// Checks that the directory holds exactly these files, byte for byte.
 void expect_files(const std::string& directory, const std::map<std::string, bytes>& expected);
+
+// Checks that a WAV reader we did not write reads every .wav the tool wrote
+// there as mono 16-bit 44,100 Hz with the right number of frames. Every
+// scratch directory runs it when its test ends.
+void expect_readable_wavs(const std::string& directory);
 
 bool running_as_root();
 
