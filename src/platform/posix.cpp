@@ -256,6 +256,16 @@ bool unsupported(int error)
            error == EPERM;
 }
 
+// What a refused link or rename under the final name means.
+finish_result publish_error(int error)
+{
+    if (error == EEXIST)
+        return finish_result::exists;
+    if (error == EINVAL || error == ENAMETOOLONG || error == EILSEQ)
+        return finish_result::name_refused;
+    return finish_result::failed;
+}
+
 create_result open_exclusive(const std::string& path, int& descriptor)
 {
     // O_EXCL refuses any existing name, a dangling symbolic link included.
@@ -327,22 +337,27 @@ finish_result publish_hidden(output_file& file)
     }
 #endif
     if (unsupported(error)) {
-        // Neither hard links nor a no-replace rename: claim the name with
-        // an exclusive create, then put the finished file over our own claim.
-        current_method = publish_method::direct;
+        // Neither a hard link nor a no-replace rename, or a name this file
+        // system refuses (FAT says EINVAL to both): claim the name with an
+        // exclusive create, which tells the two apart, then put the
+        // finished file over our own claim.
         int claim = -1;
         const create_result claimed = open_exclusive(file.name, claim);
         if (claimed == create_result::created) {
+            current_method = publish_method::direct;
             ::close(claim);
             if (::rename(file.temporary_name.c_str(), file.name.c_str()) == 0)
                 return finish_result::finished;
             ::unlink(file.name.c_str());
         }
         ::unlink(file.temporary_name.c_str());
-        return claimed == create_result::exists ? finish_result::exists : finish_result::failed;
+        if (claimed == create_result::exists)
+            return finish_result::exists;
+        return claimed == create_result::failed ? finish_result::name_refused
+                                                : finish_result::failed;
     }
     ::unlink(file.temporary_name.c_str());
-    return error == EEXIST ? finish_result::exists : finish_result::failed;
+    return publish_error(error);
 }
 
 }  // namespace
@@ -420,7 +435,7 @@ finish_result finish_output(output_file& file)
 #ifdef O_TMPFILE
         int error = 0;
         if (!link_unnamed(file.descriptor, file.name, error))
-            result = error == EEXIST ? finish_result::exists : finish_result::failed;
+            result = publish_error(error);
 #endif
     }
     if (::close(file.descriptor) != 0 && result == finish_result::finished) {

@@ -32,6 +32,15 @@ static int flag(const char* name)
     return value != NULL && *value != '\0' && strcmp(value, "0") != 0;
 }
 
+static int refused(const char* path)
+{
+    const char* text = getenv("FAULT_REFUSE");
+    if (text == NULL || *text == '\0' || path == NULL || strstr(path, text) == NULL)
+        return 0;
+    errno = EINVAL;
+    return 1;
+}
+
 static int open_with(const char* symbol, const char* path, int flags, mode_t mode)
 {
     int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, symbol);
@@ -41,6 +50,8 @@ static int open_with(const char* symbol, const char* path, int flags, mode_t mod
         return -1;
     }
 #endif
+    if ((flags & O_CREAT) != 0 && refused(path))
+        return -1;
     return real(path, flags, mode);
 }
 
@@ -64,6 +75,8 @@ int open64(const char* path, int flags, ...)
 
 int link(const char* from, const char* to)
 {
+    if (refused(to))
+        return -1;
     if (flag("FAULT_NO_LINK")) {
         errno = EPERM;
         return -1;
@@ -74,6 +87,8 @@ int link(const char* from, const char* to)
 
 int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags)
 {
+    if (refused(to))
+        return -1;
     if (flag("FAULT_NO_LINK")) {
         errno = EPERM;
         return -1;
@@ -85,6 +100,8 @@ int linkat(int from_directory, const char* from, int to_directory, const char* t
 
 int renameat2(int from_directory, const char* from, int to_directory, const char* to, unsigned flags)
 {
+    if (refused(to))
+        return -1;
     if (flag("FAULT_NO_RENAME2")) {
         errno = EINVAL;
         return -1;
@@ -92,6 +109,14 @@ int renameat2(int from_directory, const char* from, int to_directory, const char
     int (*real)(int, const char*, int, const char*, unsigned) =
         (int (*)(int, const char*, int, const char*, unsigned))dlsym(RTLD_NEXT, "renameat2");
     return real(from_directory, from, to_directory, to, flags);
+}
+
+int rename(const char* from, const char* to)
+{
+    if (refused(to))
+        return -1;
+    int (*real)(const char*, const char*) = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+    return real(from, to);
 }
 
 ssize_t write(int descriptor, const void* data, size_t bytes)
