@@ -1,5 +1,6 @@
 // POSIX hosts: the search reads the directory itself and matches names with
-// wildcard_match; files are plain descriptors under buffered streams.
+// wildcard_match; kits are read on descriptors through a buffer of our own,
+// and each WAV file goes out in one write before it gets its name.
 #include "platform.h"
 
 #include <algorithm>
