@@ -3,9 +3,10 @@
 # Linux and other Unix hosts: the binary into bin/, the man page into
 # share/man/man1/ and the copyright and changelog into share/doc/zeverive/,
 # the last three gzipped where Debian policy wants it; CMAKE_INSTALL_PREFIX
-# and DESTDIR work as usual.  Windows: the exe and a README.txt side by side,
-# the way a zip is unpacked and used there.
+# and DESTDIR work as usual.  Windows: the exe, README.txt, LICENSE.txt and
+# the demo kit side by side, the way a zip is unpacked and used there.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/licence.cmake)
 
 set(ZEVERIVE_MAINTAINER "ZEVERIVE maintainers <${ZEVERIVE_CONTACT}>" CACHE STRING
     "Maintainer named in the packages, as \"Name <address>\"")
@@ -15,10 +16,14 @@ set(zeverive_staging ${PROJECT_BINARY_DIR}/packaging)
 
 if(WIN32)
     install(TARGETS zeverive RUNTIME DESTINATION .)
-    # Notepad and the console expect CR LF; the template stays LF in git.
+    # Notepad and the console expect CR LF; the sources stay LF in git.
     configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in
                    ${zeverive_staging}/README.txt @ONLY NEWLINE_STYLE CRLF)
-    install(FILES ${zeverive_staging}/README.txt DESTINATION .)
+    configure_file(${zeverive_licence_file} ${zeverive_staging}/LICENSE.txt
+                   @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${zeverive_staging}/README.txt ${zeverive_staging}/LICENSE.txt
+                  ${PROJECT_SOURCE_DIR}/examples/demo.drumkit
+            DESTINATION .)
 else()
     install(TARGETS zeverive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -26,23 +31,9 @@ else()
                    ${zeverive_staging}/copyright @ONLY)
     install(FILES ${zeverive_staging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-    # The entry is dated like the sources, not like the configure run, so
-    # every build of one commit gives the same package: SOURCE_DATE_EPOCH
-    # when set, else the commit date, else (no git) today.
-    set(zeverive_changelog_date "")
-    if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-        find_package(Git QUIET)
-        if(GIT_FOUND)
-            execute_process(
-                COMMAND ${GIT_EXECUTABLE} log -1 --format=%cD
-                WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                OUTPUT_VARIABLE zeverive_changelog_date
-                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-        endif()
-    endif()
-    if(NOT zeverive_changelog_date)
-        string(TIMESTAMP zeverive_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-    endif()
+    # Dated like the sources, not like the configure run: string(TIMESTAMP)
+    # takes SOURCE_DATE_EPOCH (reproducible.cmake), without one, today.
+    string(TIMESTAMP zeverive_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in
                    ${zeverive_staging}/changelog @ONLY)
 

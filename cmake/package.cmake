@@ -16,19 +16,35 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "select many kits at once, and existing files are never overwritten.")
 # The installed binary carries no debug information for the user to pay for.
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_directory_modes.cmake)
+
+# CPack stamps every file of a package with SOURCE_DATE_EPOCH, and strip
+# the exe's header, when it is set; a packager's own wins over the one the
+# configure run found (reproducible.cmake).  A zip holds local times, so
+# it is written in UTC, the same in every time zone.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cpack_project.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "@zeverive_source_date_epoch@" STREQUAL "")
+    set(ENV{SOURCE_DATE_EPOCH} @zeverive_source_date_epoch@)
+endif()
+set(ENV{TZ} UTC0)
+]])
+
+# The zip is named here, not left to CPack, so the test of the zip knows the
+# name (include(CPack) leaves CPACK_PACKAGE_FILE_NAME set to the source
+# package's); the native build knows it too, for the zip of the x86_64 exe
+# it cross-builds.  CPack calls every non-MSVC Windows build "win32",
+# 64-bit or not.
+if(WIN32 AND NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(zeverive_windows_system_name win32)
+else()
+    set(zeverive_windows_system_name win64)
+endif()
+set(zeverive_zip_name ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${zeverive_windows_system_name})
 
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
-    # CPack calls every non-MSVC Windows build "win32", 64-bit or not.
-    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-        set(CPACK_SYSTEM_NAME win64)
-    else()
-        set(CPACK_SYSTEM_NAME win32)
-    endif()
-    # Named here, not left to CPack, so the test of the zip knows the name
-    # (include(CPack) leaves CPACK_PACKAGE_FILE_NAME set to the source
-    # package's).
-    set(zeverive_zip_name ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+    set(CPACK_SYSTEM_NAME ${zeverive_windows_system_name})
     set(CPACK_PACKAGE_FILE_NAME ${zeverive_zip_name})
 else()
     set(CPACK_GENERATOR DEB)

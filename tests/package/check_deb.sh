@@ -5,18 +5,20 @@
 # Nothing is installed on the host.
 #
 #   check_deb.sh CPACK CPACK_CONFIG SCRATCH REFERENCE_BINARY DEMO_KIT MAN_PAGE
-#                VERSION MAINTAINER
+#                VERSION MAINTAINER HARDENED
+# HARDENED is ON when the build is hardened, as a package's must be.
 set -u
 . "$(dirname "$0")/common.sh"
 
 cpack=$1 cpack_config=$2 scratch=$3 ZEVERIVE_REFERENCE=$4 kit=$5 man_source=$6
-version=$7 maintainer=$8
+version=$7 maintainer=$8 hardened=$9
 need_tool dpkg-deb dpkg
 need_tool dpkg-shlibdeps dpkg-dev
 need_tool gzip gzip
 fresh_dir "$scratch"
 
-"$cpack" --config "$cpack_config" -G DEB -B "$scratch/out" || fail "cpack -G DEB failed"
+# Under the strictest umask: a packager's own must never reach the package.
+(umask 077 && "$cpack" --config "$cpack_config" -G DEB -B "$scratch/out") || fail "cpack -G DEB failed"
 architecture=$(dpkg --print-architecture) || fail "dpkg --print-architecture failed"
 deb=$scratch/out/zeverive_${version}_${architecture}.deb
 [ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$scratch/out")"
@@ -55,15 +57,24 @@ sort >"$scratch/expected" <<EOT
 -rw-r--r-- root/root ./usr/share/man/man1/zeverive.1.gz
 EOT
 diff "$scratch/expected" "$scratch/files" || fail "unexpected file list in $deb (- expected, + found)"
-echo "ok: files, modes and owners"
+closed=$(awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root") { print $1, $2, $6 }' "$scratch/contents")
+[ -z "$closed" ] || fail "directories in $deb that not everyone may enter: $closed"
+echo "ok: files, directories, modes and owners"
 
 if command -v lintian >/dev/null 2>&1; then
-    # Errors fail the test; warnings and notes are shown for a person to judge.
-    lintian --fail-on error --display-info --pedantic "$deb" >"$scratch/lintian" 2>&1
+    # Errors and warnings fail the test, and so does any hardening tag (they
+    # are only informational); other notes are shown for a person to judge.
+    lintian --fail-on error,warning --display-info --pedantic "$deb" >"$scratch/lintian" 2>&1
     lintian_status=$?
     cat "$scratch/lintian"
-    [ "$lintian_status" -eq 0 ] || fail "lintian reports errors (status $lintian_status)"
-    echo "ok: lintian: no errors; $(grep -c '^W:' "$scratch/lintian") warnings"
+    [ "$lintian_status" -eq 0 ] || fail "lintian reports errors or warnings (status $lintian_status)"
+    if ! grep -q ' hardening-' "$scratch/lintian"; then
+        echo "ok: lintian: no errors, no warnings, no hardening tags"
+    elif [ "$hardened" = ON ]; then
+        fail "lintian finds the binary unhardened: $(grep ' hardening-' "$scratch/lintian")"
+    else
+        echo "ok: lintian: no errors, no warnings; hardening tags expected, the build is not hardened"
+    fi
 else
     echo "note: lintian not found, the package was not linted (apt-get install lintian)"
 fi

@@ -48,7 +48,7 @@ if command -v lexgrog >/dev/null 2>&1; then
     esac
 fi
 
-for section in NAME SYNOPSIS DESCRIPTION '"EXIT STATUS"' FILES EXAMPLES NOTES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS '"EXIT STATUS"' FILES EXAMPLES NOTES; do
     grep -qx "\\.SH $section" "$page" || fail "section $section missing from $page"
 done
 

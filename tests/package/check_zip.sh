@@ -1,17 +1,22 @@
 #!/bin/sh
 # Builds the Windows .zip with CPack into a scratch directory and checks
-# what a Windows user unpacks: one folder holding zeverive.exe and a
-# README.txt with CR LF line endings.  With an emulator (wine) the unpacked
-# exe converts the demo kit like the build tree's own.
+# what a Windows user unpacks: one folder holding zeverive.exe (its header
+# and version resource checked by check_exe.sh), the demo kit, and
+# README.txt and LICENSE.txt with CR LF line endings.  With an emulator
+# (wine) the unpacked exe converts the unpacked demo kit like the build
+# tree's own exe.
 #
 #   check_zip.sh CMAKE CPACK CPACK_CONFIG SCRATCH PACKAGE_FILE_NAME
-#                REFERENCE_BINARY DEMO_KIT VERSION [EMULATOR...]
+#                REFERENCE_BINARY DEMO_KIT VERSION LICENSE OBJDUMP WINDRES
+#                [EMULATOR...]
 set -u
 . "$(dirname "$0")/common.sh"
 
 cmake=$1 cpack=$2 cpack_config=$3 scratch=$4 package_name=$5
-ZEVERIVE_REFERENCE=$6 kit=$7 version=$8
-shift 8
+ZEVERIVE_REFERENCE=$6 kit=$7 version=$8 licence=$9
+shift 9
+objdump=$1 windres=$2
+shift 2
 fresh_dir "$scratch"
 
 "$cpack" --config "$cpack_config" -G ZIP -B "$scratch/out" || fail "cpack -G ZIP failed"
@@ -23,30 +28,44 @@ fresh_dir "$unpacked"
 (cd "$unpacked" && "$cmake" -E tar xf "$zip") || fail "can't unpack $zip"
 (cd "$unpacked" && find . -type f | sort) >"$scratch/files"
 cat "$scratch/files"
-printf '%s\n' "./$package_name/README.txt" "./$package_name/zeverive.exe" >"$scratch/expected"
+for name in LICENSE.txt README.txt demo.drumkit zeverive.exe; do
+    echo "./$package_name/$name"
+done | sort >"$scratch/expected"
 diff "$scratch/expected" "$scratch/files" || fail "unexpected file list in $zip (- expected, + found)"
 
-exe=$unpacked/$package_name/zeverive.exe
-[ "$(head -c 2 "$exe")" = MZ ] || fail "$exe is not a Windows executable"
+folder=$unpacked/$package_name
+sh "$(dirname "$0")/check_exe.sh" "$objdump" "$windres" "$folder/zeverive.exe" "$version" "$licence" ||
+    fail "the exe in $zip: see above"
+cmp -s "$kit" "$folder/demo.drumkit" || fail "demo.drumkit in $zip is not $kit"
 
-readme=$unpacked/$package_name/README.txt
-lines=$(wc -l <"$readme")
-crlf_lines=$(grep -c "$(printf '\r')\$" "$readme")
-[ "$lines" -gt 0 ] || fail "README.txt is empty"
-[ "$crlf_lines" -eq "$lines" ] ||
-    fail "README.txt: $crlf_lines of $lines lines end in CR LF"
-[ "$(tail -c 2 "$readme" | od -An -t x1 | tr -d ' ')" = 0d0a ] ||
-    fail "README.txt does not end in CR LF"
-cr_count=$(tr -cd '\r' <"$readme" | wc -c)
-[ "$cr_count" -eq "$lines" ] || fail "README.txt holds a CR outside a line ending"
+# check_crlf TEXT: every line of TEXT ends in CR LF, the last one too, and
+# no CR stands anywhere else.
+check_crlf() {
+    lines=$(wc -l <"$1")
+    crlf_lines=$(grep -c "$(printf '\r')\$" "$1")
+    [ "$lines" -gt 0 ] || fail "$1 is empty"
+    [ "$crlf_lines" -eq "$lines" ] || fail "$1: $crlf_lines of $lines lines end in CR LF"
+    [ "$(tail -c 2 "$1" | od -An -t x1 | tr -d ' ')" = 0d0a ] || fail "$1 does not end in CR LF"
+    cr_count=$(tr -cd '\r' <"$1" | wc -c)
+    [ "$cr_count" -eq "$lines" ] || fail "$1 holds a CR outside a line ending"
+}
+readme=$folder/README.txt
+check_crlf "$readme"
 grep -q "ZEVERIVE $version " "$readme" || fail "README.txt does not name version $version"
 if grep -q '@[A-Za-z_]*@' "$readme"; then
     fail "README.txt holds an unreplaced @VARIABLE@"
 fi
-echo "ok: $zip holds zeverive.exe and README.txt ($lines lines, all CR LF)"
+grep -qx "$(grep '^Copyright' "$licence")$(printf '\r')" "$readme" ||
+    fail "README.txt lacks the copyright line of $licence"
+grep -q 'MIT License' "$readme" || fail "README.txt does not name the MIT License"
+grep -q 'LICENSE\.txt' "$readme" || fail "README.txt does not point to LICENSE.txt"
+grep -q 'demo\.drumkit' "$readme" || fail "README.txt does not say how to try the demo kit"
+check_crlf "$folder/LICENSE.txt"
+tr -d '\r' <"$folder/LICENSE.txt" | cmp -s - "$licence" || fail "LICENSE.txt is not $licence"
+echo "ok: $zip holds zeverive.exe, demo.drumkit, README.txt and LICENSE.txt (all CR LF)"
 
 if [ $# -gt 0 ]; then
-    check_converted_like_reference "$exe" "$kit" "$scratch" "$@"
+    check_converted_like_reference "$folder/zeverive.exe" "$folder/demo.drumkit" "$scratch" "$@"
 else
     echo "note: no emulator set (CMAKE_CROSSCOMPILING_EMULATOR), the exe was not run"
 fi
