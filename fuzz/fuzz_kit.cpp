@@ -1,7 +1,7 @@
 // libFuzzer entry point on the kit reader. Any byte sequence may arrive as a
 // kit from an old disk or a download, so for every input the reader must end
-// without a crash or a sanitizer report, and it may leave only whole WAV
-// files whose data came from the kit, the silence of a cut-off tail aside.
+// without a crash or a sanitizer report, and it must write exactly the files
+// that a second, plain reading of the same bytes finds in the kit.
 //
 // convert_kit reads a path and writes into the current directory, so the
 // input goes to a file in a private scratch directory, and the reader runs
@@ -9,6 +9,7 @@
 // process is back where it started: libFuzzer reads its corpus and writes
 // new inputs under paths relative to that directory.
 #include "kit/kit.h"
+#include "reference_walk.h"
 #include "wav/wav.h"
 
 #include <algorithm>
@@ -185,69 +186,27 @@ std::vector<unsigned char> read_whole(const std::string& path)
     return content;
 }
 
-void put_u32(std::vector<unsigned char>& out, std::uint32_t value)
+// Names and contents of the files against the plain second reading: a
+// misread entry (a name one byte short, a length from the wrong place) still
+// makes well-formed WAVs, so only the comparison finds it.
+void check_outputs(const std::vector<std::string>& produced, const std::string& directory,
+                   const reference::kit_contents& expected, zeverive::kit_result result)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<unsigned char>(value >> shift));
-}
-
-void put_text(std::vector<unsigned char>& out, const char* text)
-{
-    out.insert(out.end(), text, text + std::strlen(text));
-}
-
-// Spelled out field by field rather than taken from wav_header, so a wrong
-// header is found instead of repeated.
-std::vector<unsigned char> expected_header(std::uint32_t data_bytes)
-{
-    std::vector<unsigned char> header;
-    put_text(header, "RIFF");
-    put_u32(header, data_bytes + 36);
-    put_text(header, "WAVEfmt ");
-    put_u32(header, 16);
-    header.insert(header.end(), {1, 0, 1, 0});  // PCM, one channel
-    put_u32(header, 44100);
-    put_u32(header, 88200);
-    header.insert(header.end(), {2, 0, 16, 0});
-    put_text(header, "data");
-    put_u32(header, data_bytes);
-    return header;
-}
-
-bool ends_in_wav(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string suffix = name.substr(name.size() - 4);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return suffix == ".wav";
-}
-
-// A WAV's data is a stretch of the kit, then zeros where the kit ended too
-// soon. Bytes that are in no stretch of the kit came from memory the reader
-// never filled.
-void check_output(const std::string& name, const std::vector<unsigned char>& content,
-                  const std::uint8_t* kit, std::size_t kit_bytes)
-{
-    if (!ends_in_wav(name))
-        broken_promise("output file without .wav", name);
-    constexpr std::size_t header_bytes = 44;
-    if (content.size() < header_bytes || content.size() - header_bytes > UINT32_MAX)
-        broken_promise("output file of impossible size", name);
-    const auto data_bytes = static_cast<std::uint32_t>(content.size() - header_bytes);
-    const std::vector<unsigned char> header = expected_header(data_bytes);
-    if (!std::equal(header.begin(), header.end(), content.begin()))
-        broken_promise("header does not describe the file", name);
-
-    const auto data = content.begin() + header_bytes;
-    auto end_of_kit_bytes = content.end();
-    while (end_of_kit_bytes != data && *(end_of_kit_bytes - 1) == 0)
-        --end_of_kit_bytes;
-    const std::uint8_t* kit_end = kit + kit_bytes;
-    if (std::search(kit, kit_end, data, end_of_kit_bytes) == kit_end && data != end_of_kit_bytes)
-        broken_promise("data that is no stretch of the kit", name);
+    const bool converted = result == zeverive::kit_result::converted;
+    if (converted != expected.converted)
+        broken_promise(converted ? "converted a kit that is cut short or corrupt"
+                                 : "failed on a kit that reads to its end",
+                       directory);
+    for (const std::string& name : produced) {
+        if (expected.files.count(name) == 0)
+            broken_promise("wrote a file the kit doesn't hold", name);
+    }
+    for (const auto& [name, content] : expected.files) {
+        if (std::find(produced.begin(), produced.end(), name) == produced.end())
+            broken_promise("missed a sample the kit holds", name);
+        if (read_whole(directory + "/" + name) != content)
+            broken_promise("wrote other bytes than the kit holds", name);
+    }
 }
 
 bool starts_with(const char* text, const std::string& prefix)
@@ -299,14 +258,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const scratch_paths& paths = set_up_once();
-    // The tally is process-wide and only ever grows; over millions of inputs
-    // it would overflow, which no single run of the tool can do.
-    zeverive::skipped_samples = 0;
 
     write_kit(paths.kit_path, data, size);
     if (::chdir(paths.work_directory.c_str()) != 0)
         harness_failure("can't enter", paths.work_directory);
-    const zeverive::kit_result result = zeverive::convert_kit(paths.kit_path);
+    const zeverive::kit_result result =
+        zeverive::convert_kit(paths.kit_path, zeverive::kit_settings{}).result;
     if (::fchdir(paths.start_directory) != 0)
         harness_failure("can't return to", "the start directory");
     // Standard output is /dev/null, but its buffer must not grow or hide a
@@ -315,9 +272,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result == zeverive::kit_result::fatal)
         broken_promise("a kit alone made the run fatal", paths.kit_path);
 
+    const reference::kit_contents expected = reference::walk(data, size);
     const std::vector<std::string> produced = names_in(paths.work_directory);
-    for (const std::string& name : produced)
-        check_output(name, read_whole(paths.work_directory + "/" + name), data, size);
+    check_outputs(produced, paths.work_directory, expected, result);
     remove_files_in(paths.work_directory, produced);
+
+    // The same kit listed: the same walk, reading only the entries' heads.
+    zeverive::kit_settings listing;
+    listing.action = zeverive::kit_action::list;
+    if (::chdir(paths.work_directory.c_str()) != 0)
+        harness_failure("can't enter", paths.work_directory);
+    const zeverive::kit_outcome listed = zeverive::convert_kit(paths.kit_path, listing);
+    if (::fchdir(paths.start_directory) != 0)
+        harness_failure("can't return to", "the start directory");
+    std::fflush(stdout);
+    if ((listed.result == zeverive::kit_result::converted) != expected.converted)
+        broken_promise("the listing and the kit disagree on its end", paths.kit_path);
+    if (listed.listed_samples != expected.whole_samples ||
+        listed.listed_bytes != expected.whole_sample_bytes)
+        broken_promise("the listing counts other samples than the kit holds", paths.kit_path);
+    if (!names_in(paths.work_directory).empty())
+        broken_promise("the listing wrote a file", paths.work_directory);
     return 0;
 }

@@ -1,6 +1,6 @@
 // The host's side of the tool: directory search, kit input and WAV output.
 // Everything that differs between hosts lives behind this header; each host
-// has one implementation file.
+// has its own implementation (posix.cpp; windows*.cpp).
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,42 @@
 namespace zeverive {
 
 // Settles whatever the host needs before the first kit; once, at start.
-void prepare_host();
+// A host whose interrupts don't end the process by a signal (Windows: Ctrl-C,
+// Ctrl-Break, a closed console) ends it with `interrupted_status` instead.
+void prepare_host(int interrupted_status);
+
+// Why a call of the host failed: the host's own code (errno, or
+// GetLastError on Windows), or, where the host gave none, a text of ours.
+struct host_error {
+    std::uint32_t code = 0;
+    const char* text = nullptr;
+};
+
+// The host's own words for the error (strerror, FormatMessage).
+std::string describe(const host_error& error);
+
+// Whether the user asked the run to stop (SIGINT, SIGTERM or SIGHUP; on
+// Windows Ctrl-C or Ctrl-Break). The run then stops at its next safe point,
+// leaving nothing half written; a second such interrupt, or on Windows a
+// closed console, ends the process at once, after removing the partial file.
+bool interrupt_requested();
+
+// Ends the process as the interrupt would have (by its signal, or with the
+// status given to prepare_host), once the run has stopped and standard
+// output has been written out.
+[[noreturn]] void end_by_interrupt();
+
+enum class arguments_result { as_typed, characters_lost };
+
+// Whether every argument after the program's name reached it as typed. On
+// Windows a character that the ANSI code page lacks arrives as '?', a
+// wildcard, or as a look-alike: then `lost` is the first such argument,
+// with '?' for each lost character, and no argument may be trusted.
+arguments_result check_arguments(int argument_count, char** arguments, std::string& lost);
+
+// Whether standard output is a terminal (a console), where bytes of a
+// kit's names could act as control sequences.
+bool standard_output_is_terminal();
 
 // ---- directory search -----------------------------------------------------
 
@@ -31,9 +66,16 @@ struct find_entry {
 struct directory_search {
     std::vector<find_entry> matches;
     std::size_t next_match = 0;
+    host_error error;  // why the directory could not be read, if it couldn't
+    bool read_to_end = true;  // false: names after `matches` may be missing
 };
 
-enum class search_result { found, none_left };
+enum class search_result {
+    found,      // `entry` holds the next match
+    none_left,  // every match has been handed out
+    failed,     // every match taken has been handed out, but the directory
+                // could not be read to its end; `error` says why
+};
 
 // Fills `entry` with the first match; none_left when nothing matches, the
 // directory doesn't exist or can't be read.
@@ -41,8 +83,20 @@ search_result search_start(const std::string& pattern, directory_search& search,
                            find_entry& entry);
 search_result search_next(directory_search& search, find_entry& entry);
 
-// Whether a pattern's directory part may end at this character.
-bool is_path_separator(char c);
+// Whether the argument is the host's own way of asking for help ("/?" on
+// Windows), besides -h and --help.
+bool is_host_help_switch(const std::string& argument);
+
+// How many bytes of a pattern its directory part takes, up to and including
+// its last separator ("/"; on Windows "\", "/" or a drive's ":"); 0 without
+// one. A byte that is the second one of a double-byte character of the
+// Windows code page is no separator.
+std::size_t directory_part_bytes(const std::string& pattern);
+
+// Where the file name part of a name stored in a kit begins: after its last
+// "\", "/" or ":", whatever host made the kit; on Windows, as above, never
+// inside a double-byte character.
+std::size_t name_part_start(const std::string& stored_name);
 
 // The wildcard rule of hosts that have none of their own: "*" is any run of
 // bytes, "?" one byte, every other byte stands for itself, case matters.
@@ -57,20 +111,31 @@ struct input_file {
     host_input* host = nullptr;
     std::int64_t size_bytes = 0;
     std::int64_t position_bytes = 0;
+    host_error error;  // why opening or the last read failed
 };
 
 enum class open_result { opened, failed };
 
+// How a kit will be read: all of it, or only the heads of its entries, with
+// the samples' data skipped; then no read asks for more than the caller
+// wants, so the data is never read.
+enum class read_pattern { whole_kit, heads_only };
+
 // Opens a regular file for reading only; anything else (a pipe, a device, a
 // directory) fails without blocking.
-open_result open_input_file(const std::string& path, input_file& file);
+open_result open_input_file(const std::string& path, read_pattern pattern, input_file& file);
 
 // Returns how many bytes were delivered; fewer than asked at the end of the
-// file or on a read error.
+// file or on a read error (then `error` says why).
 std::size_t read_input(input_file& file, void* buffer, std::size_t bytes);
 
-// Steps back over the last byte that a one-byte read delivered.
+// Steps back over the last byte that a one-byte read delivered, wherever
+// the host's buffering had put it.
 void unread_byte(input_file& file);
+
+// Moves past zero bytes, a buffer at a time, to the next byte that is not
+// zero or to the end of the file.
+void skip_zero_bytes(input_file& file);
 
 // Moves forward; false, without moving, when fewer bytes remain.
 bool skip_input(input_file& file, std::int64_t bytes);
@@ -79,24 +144,60 @@ void close_input(input_file& file);
 
 // ---- WAV output -------------------------------------------------------------
 
-// Whether anything at all stands under the name in the current directory.
-bool path_exists(const std::string& name);
+// A name inside a directory, with the host's separator; the name alone when
+// the directory is empty (the current directory).
+std::string join_path(const std::string& directory, const std::string& name);
+
+// Whether anything at all stands under the path.
+bool path_exists(const std::string& path);
+
+// Whether the path names a directory (following links).
+bool is_directory(const std::string& path);
+
+enum class directory_result { ready, failed };
+
+// Makes the directory and any of its parents that are missing; a directory
+// that is already there is used as it stands.
+directory_result make_directories(const std::string& path, host_error& error);
+
+// A name's key under which the host's file system tells files apart: two
+// names with the same key are one file (Windows ignores case).
+std::string collision_key(const std::string& name);
+
+// Whether a file name may hold this byte on this host at all.
+bool host_allows_in_name(unsigned char byte);
+
+// The file name the host stores for a name given in UTF-8: the same bytes
+// on POSIX hosts; on Windows, the ANSI code page's bytes for it, with '_'
+// for every character the code page lacks.
+std::string host_name_from_utf8(const std::string& utf8);
+
+// The UTF-8 form of a file name as the host stores it: the same bytes on
+// POSIX hosts; on Windows, the ANSI code page's characters in UTF-8.
+std::string utf8_from_host_name(const std::string& name);
+
+// Whether the host takes the name for a device rather than a file (CON,
+// NUL, COM1 on Windows, with any extension); never on POSIX hosts.
+bool is_device_name(const std::string& name);
 
 struct output_file {
     int descriptor = -1;
-    std::string name;            // the name it gets when complete
-    std::string temporary_name;  // a named temporary file it is written to, if any
+    std::string name;            // the path it gets when complete
+    std::string temporary_name;  // the hidden file it is written to, unless unnamed
     bool unnamed = false;        // an unnamed file, given its name when complete
+    host_error error;            // why the last call on it failed
 };
 
 enum class create_result { created, exists, failed };
 
-// Starts a new file for the name in the current directory. It appears under
-// its name only once finish_output has made it complete; an interrupted run
-// leaves nothing that a later run would take for a finished file.
-create_result create_output_file(const std::string& name, output_file& file);
+// Starts a new file for `name` in `directory` (empty: the current
+// directory). It appears under its name only once finish_output has made it
+// complete; an interrupted run leaves nothing that a later run would take
+// for a finished file.
+create_result create_output_file(const std::string& directory, const std::string& name,
+                                 output_file& file);
 
-// All bytes or false.
+// All bytes or false (then `error` says why).
 bool write_output(output_file& file, const void* data, std::size_t bytes);
 
 enum class finish_result { finished, exists, name_refused, failed };

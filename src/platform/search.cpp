@@ -7,7 +7,7 @@ namespace zeverive {
 search_result search_next(directory_search& search, find_entry& entry)
 {
     if (search.next_match >= search.matches.size())
-        return search_result::none_left;
+        return search.read_to_end ? search_result::none_left : search_result::failed;
     entry = search.matches[search.next_match++];
     return search_result::found;
 }

@@ -1,21 +1,15 @@
-// Windows hosts: the search is the system's own FindFirstFileA, wildcard rules
-// and all; files are Win32 handles wrapped in CRT descriptors and streams. A
-// WAV file is written under a hidden name of its own and moved under the
-// sample's name only when complete.
+// Windows hosts: the search is the system's own FindFirstFileW, wildcard rules
+// and all, and hands on each name as the ANSI calls can open it; kits are
+// Win32 handles wrapped in CRT streams. Output files: windows_output.cpp.
 #include "platform.h"
+#include "windows_host.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <climits>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
+#include <cwchar>
 #include <new>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <io.h>
 
@@ -31,6 +25,9 @@ namespace zeverive {
 
 namespace {
 
+using windows::path_use;
+using windows::wide_path;
+
 // Reserved device names ("CON", "NUL", "COM1") and pipes open like files;
 // only a file on a disk counts.
 bool is_disk_file(HANDLE handle)
@@ -38,149 +35,107 @@ bool is_disk_file(HANDLE handle)
     return GetFileType(handle) == FILE_TYPE_DISK;
 }
 
-void remove_file(const std::string& name)
+// The name as the ANSI calls can open it: its own where the code page holds
+// every character of it, else its short name. Without a short name (their
+// making can be turned off) the name keeps '?' where characters are lost:
+// no call opens it, and it fails as a kit that can't be opened.
+std::string openable_name(const WIN32_FIND_DATAW& found)
 {
-    // Nothing more can be done if the remove fails: the name stays taken and
-    // the caller has already reported the failure that led here.
-    DeleteFileA(name.c_str());
+    std::string name;
+    if (windows::to_ansi_exactly(found.cFileName, std::wcslen(found.cFileName), name))
+        return name;
+    if (found.cAlternateFileName[0] != L'\0' &&
+        windows::to_ansi_exactly(found.cAlternateFileName, std::wcslen(found.cAlternateFileName),
+                                 name))
+        return name;
+    return windows::to_ansi_shown(found.cFileName, std::wcslen(found.cFileName));
 }
 
-// The code page the ANSI calls convert with, so the wide calls see the same
-// characters they would.
-UINT file_code_page()
-{
-    return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-}
-
-enum class path_form { ansi, extended, invalid };
-
-// The ANSI calls refuse a path of MAX_PATH characters or more, as given or
-// once made absolute. Only such a path goes to the wide calls, as a "\\?\"
-// path without that limit; every shorter one keeps the ANSI calls and with
-// them all of the host's own rules.
-path_form extended_path(const std::string& path, std::wstring& extended)
-{
-    if (path.empty())
-        return path_form::ansi;  // the ANSI call gives its own answer
-    if (path.size() > INT_MAX)
-        return path_form::invalid;
-    const int ansi_chars = static_cast<int>(path.size());
-    const int wide_chars =
-        MultiByteToWideChar(file_code_page(), 0, path.data(), ansi_chars, nullptr, 0);
-    if (wide_chars <= 0)
-        return path_form::invalid;
-    std::wstring wide(static_cast<std::size_t>(wide_chars), L'\0');
-    if (MultiByteToWideChar(file_code_page(), 0, path.data(), ansi_chars, wide.data(),
-                            wide_chars) != wide_chars)
-        return path_form::invalid;
-
-    // The size asked for counts the terminating NUL; a failure is left to
-    // the ANSI call to report in its own way.
-    const DWORD full_chars = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (full_chars == 0 || (wide.size() < MAX_PATH && full_chars <= MAX_PATH))
-        return path_form::ansi;
-    std::wstring full(full_chars, L'\0');
-    const DWORD written = GetFullPathNameW(wide.c_str(), full_chars, full.data(), nullptr);
-    if (written == 0 || written >= full_chars)
-        return path_form::invalid;
-    full.resize(written);
-
-    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
-        extended = full;
-    else if (full.starts_with(L"\\\\"))
-        extended = L"\\\\?\\UNC\\" + full.substr(2);
-    else
-        extended = L"\\\\?\\" + full;
-    return path_form::extended;
-}
-
-void collect_matches(const std::string& pattern, std::vector<find_entry>& matches)
-{
-    WIN32_FIND_DATAA found{};
-    const HANDLE handle = FindFirstFileA(pattern.c_str(), &found);
-    if (handle == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        find_entry match;
-        match.attributes = found.dwFileAttributes;
-        match.name = found.cFileName;
-        matches.push_back(std::move(match));
-    } while (FindNextFileA(handle, &found) != 0);
-    // Any failure of FindNextFileA, not only ERROR_NO_MORE_FILES, ends the
-    // list: the matches taken so far are all the search can offer.
-    FindClose(handle);
-}
-
-void collect_matches(const std::wstring& pattern, std::vector<find_entry>& matches)
+void collect_matches(const std::wstring& pattern, directory_search& search)
 {
     WIN32_FIND_DATAW found{};
     const HANDLE handle = FindFirstFileW(pattern.c_str(), &found);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            search.error.code = GetLastError();
         return;
+    }
     do {
-        // A name the code page can't hold can't be opened by its ANSI name
-        // either; like FindFirstFileA, the conversion puts '?' in its place.
-        char name[MAX_PATH * 2];
-        if (WideCharToMultiByte(file_code_page(), 0, found.cFileName, -1, name, sizeof name,
-                                nullptr, nullptr) == 0)
-            continue;
         find_entry match;
         match.attributes = found.dwFileAttributes;
-        match.name = name;
-        matches.push_back(std::move(match));
+        match.name = openable_name(found);
+        search.matches.push_back(std::move(match));
     } while (FindNextFileW(handle, &found) != 0);
+    // Anything but the end of the list (a dropped share, a failing disk)
+    // leaves names untold: the run must say so.
+    const DWORD error = GetLastError();
+    if (error != ERROR_NO_MORE_FILES) {
+        search.error.code = error;
+        search.read_to_end = false;
+    }
     FindClose(handle);
 }
 
 HANDLE open_for_reading(const std::string& path)
 {
+    std::wstring wide;
+    if (!wide_path(path, path_use::open, wide)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
     // Shared for reading and writing, as the CRT's fopen shares, so a kit
     // open in another program can still be read.
-    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    std::wstring extended;
-    switch (extended_path(path, extended)) {
-    case path_form::ansi:
-        return CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    case path_form::extended:
-        return CreateFileW(extended.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    case path_form::invalid:
-        break;
-    }
-    return INVALID_HANDLE_VALUE;
+    return CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+DWORD attributes_of(const std::string& path)
+{
+    std::wstring wide;
+    if (!wide_path(path, path_use::open, wide))
+        return INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(wide.c_str());
 }
 
 }  // namespace
 
-void prepare_host()
+std::string describe(const host_error& error)
 {
-    // The CRT's heap needs no tuning for one sample buffer at a time.
+    if (error.text != nullptr)
+        return error.text;
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error.code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string described = length > 0 && text != nullptr ? std::string(text, length)
+                                                           : "error " + std::to_string(error.code);
+    LocalFree(text);
+    // The system's texts end in a line break of their own.
+    while (!described.empty() && (described.back() == '\n' || described.back() == '\r' ||
+                                  described.back() == ' '))
+        described.pop_back();
+    return described;
+}
+
+bool standard_output_is_terminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
 search_result search_start(const std::string& pattern, directory_search& search,
                            find_entry& entry)
 {
     search = directory_search{};
-    std::wstring extended;
-    switch (extended_path(pattern, extended)) {
-    case path_form::ansi:
-        collect_matches(pattern, search.matches);
-        break;
-    case path_form::extended:
-        collect_matches(extended, search.matches);
-        break;
-    case path_form::invalid:
-        break;
-    }
+    std::wstring wide;
+    if (wide_path(pattern, path_use::open, wide))
+        collect_matches(wide, search);
     return search_next(search, entry);
 }
 
-bool is_path_separator(char c)
+bool is_host_help_switch(const std::string& argument)
 {
-    // A drive colon ends the directory part too: "C:*.drumkit" searches the
-    // current directory of drive C, so its kits must be opened there.
-    return c == '\\' || c == '/' || c == ':';
+    return argument == "/?";
 }
 
 // Here the CRT's stream buffers the kit.
@@ -188,14 +143,18 @@ struct host_input {
     std::FILE* stream = nullptr;
 };
 
-open_result open_input_file(const std::string& path, input_file& file)
+open_result open_input_file(const std::string& path, read_pattern, input_file& file)
 {
+    file = input_file{};
     const HANDLE handle = open_for_reading(path);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        file.error.code = GetLastError();
         return open_result::failed;
+    }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!is_disk_file(handle) || GetFileInformationByHandle(handle, &information) == 0 ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        file.error.text = "not a file on a disk";
         CloseHandle(handle);
         return open_result::failed;
     }
@@ -232,6 +191,8 @@ std::size_t read_input(input_file& file, void* buffer, std::size_t bytes)
 {
     const std::size_t delivered = std::fread(buffer, 1, bytes, file.host->stream);
     file.position_bytes += static_cast<std::int64_t>(delivered);
+    if (delivered < bytes && std::ferror(file.host->stream) != 0)
+        file.error.code = GetLastError();
     return delivered;
 }
 
@@ -240,6 +201,28 @@ void unread_byte(input_file& file)
     // One byte back within the stream's buffer, without a seek.
     if (_fseeki64(file.host->stream, -1, SEEK_CUR) == 0)
         --file.position_bytes;
+}
+
+void skip_zero_bytes(input_file& file)
+{
+    unsigned char block[64 * 1024];
+    for (;;) {
+        const std::size_t got = std::fread(block, 1, sizeof block, file.host->stream);
+        std::size_t zeros = 0;
+        while (zeros < got && block[zeros] == 0)
+            ++zeros;
+        file.position_bytes += static_cast<std::int64_t>(zeros);
+        if (zeros < got) {
+            // Back to the byte that is not zero, for the caller to read.
+            if (_fseeki64(file.host->stream, static_cast<std::int64_t>(zeros) -
+                                                 static_cast<std::int64_t>(got),
+                          SEEK_CUR) != 0)
+                file.position_bytes += static_cast<std::int64_t>(got - zeros);
+            return;
+        }
+        if (got < sizeof block)
+            return;
+    }
 }
 
 bool skip_input(input_file& file, std::int64_t bytes)
@@ -262,171 +245,46 @@ void close_input(input_file& file)
     file = input_file{};
 }
 
-bool path_exists(const std::string& name)
+bool path_exists(const std::string& path)
 {
-    return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // A device answers to its name in every directory, but no file stands
+    // there: creating one is refused instead of skipped as existing.
+    if (is_device_name(path.substr(windows::after_last_separator(path, "\\/:"))))
+        return false;
+    return attributes_of(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-namespace {
-
-// What a console event (Ctrl-C, Ctrl-Break, a closed window) must remove:
-// the temporary file being written, if any. The handler runs on a thread of
-// its own, so the name sits in fixed storage behind a lock that the writing
-// thread holds while it creates, publishes or removes a file.
-SRWLOCK partial_guard = SRWLOCK_INIT;
-char partial_path[64];
-bool partial_path_set = false;
-
-void remember_partial(const std::string& path)
+bool is_directory(const std::string& path)
 {
-    partial_path_set = path.size() < sizeof partial_path;
-    if (partial_path_set)
-        std::memcpy(partial_path, path.c_str(), path.size() + 1);
+    const DWORD attributes = attributes_of(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void forget_partial()
+directory_result make_directories(const std::string& path, host_error& error)
 {
-    partial_path_set = false;
-}
-
-BOOL WINAPI remove_partial_on_console_event(DWORD)
-{
-    AcquireSRWLockExclusive(&partial_guard);
-    // Opened with FILE_SHARE_DELETE, so the remove works while the writing
-    // thread still holds the file; it is gone when the process ends.
-    if (partial_path_set)
-        DeleteFileA(partial_path);
-    // The lock is never given back: until the process has ended, the writing
-    // thread must neither publish this file nor start another one.
-    return FALSE;  // the default handler ends the process
-}
-
-void install_console_cleanup()
-{
-    // Should it fail, an interrupted run leaves its temporary file behind:
-    // hidden, and never under a sample's name. Asked again with the next file.
-    static bool installed = false;
-    if (!installed)
-        installed = SetConsoleCtrlHandler(remove_partial_on_console_event, TRUE) != 0;
-}
-
-// A hidden file under a name of our own in the current directory, published
-// under the sample's name once complete. Owns the handle, also on failure.
-create_result wrap_temporary(HANDLE handle, const std::string& temporary, output_file& file)
-{
-    // A device never receives a sample's bytes: only a file on a disk will
-    // be given the sample's name.
-    int descriptor = -1;
-    if (is_disk_file(handle))
-        descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY);
-    if (descriptor == -1) {
-        CloseHandle(handle);
-        AcquireSRWLockExclusive(&partial_guard);
-        remove_file(temporary);
-        forget_partial();
-        ReleaseSRWLockExclusive(&partial_guard);
-        return create_result::failed;
+    // Each prefix that ends before a separator, then the whole path; a
+    // drive ("C:") or a share's root can't be made and needn't be.
+    std::vector<std::size_t> ends = windows::separator_offsets(path, "\\/");
+    ends.push_back(path.size());
+    for (const std::size_t end : ends) {
+        const std::string part = path.substr(0, end);
+        if (part.empty() || part.back() == ':' || is_directory(part))
+            continue;
+        std::wstring wide;
+        if (!wide_path(part, path_use::make_directory, wide)) {
+            error.code = ERROR_INVALID_NAME;
+            return directory_result::failed;
+        }
+        if (CreateDirectoryW(wide.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
+            error.code = GetLastError();
+            return directory_result::failed;
+        }
     }
-    // Without _O_TEXT the descriptor is binary: the bytes go out unchanged.
-    file.descriptor = descriptor;
-    file.temporary_name = temporary;
-    return create_result::created;
-}
-
-// Shown like any file the user made once it is complete; the times stay as
-// they are (zero means unchanged).
-bool make_visible(int descriptor)
-{
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-    FILE_BASIC_INFO basic{};
-    basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-    return handle != INVALID_HANDLE_VALUE &&
-           SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
-}
-
-bool is_exists_error(DWORD error)
-{
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-}
-
-}  // namespace
-
-create_result create_output_file(const std::string& name, output_file& file)
-{
-    install_console_cleanup();
-    file = output_file{};
-    file.name = name;
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = ".zeverive-" + std::to_string(GetCurrentProcessId()) +
-                                      "-" + std::to_string(serial++) + ".tmp";
-        AcquireSRWLockExclusive(&partial_guard);
-        // CREATE_NEW never takes over another run's temporary file.
-        const HANDLE handle = CreateFileA(
-            temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-        const DWORD error = GetLastError();
-        if (handle != INVALID_HANDLE_VALUE)
-            remember_partial(temporary);
-        ReleaseSRWLockExclusive(&partial_guard);
-        if (handle != INVALID_HANDLE_VALUE)
-            return wrap_temporary(handle, temporary, file);
-        if (!is_exists_error(error))
-            return create_result::failed;
+    if (!is_directory(path)) {
+        error.code = ERROR_DIRECTORY;
+        return directory_result::failed;
     }
-    return create_result::failed;
-}
-
-bool write_output(output_file& file, const void* data, std::size_t bytes)
-{
-    // _write takes an unsigned count and returns an int: no more than
-    // INT_MAX bytes per call.
-    constexpr std::size_t max_chunk_bytes = INT_MAX;
-    const char* next = static_cast<const char*>(data);
-    while (bytes > 0) {
-        const std::size_t chunk_bytes = bytes < max_chunk_bytes ? bytes : max_chunk_bytes;
-        const int written =
-            _write(file.descriptor, next, static_cast<unsigned int>(chunk_bytes));
-        if (written <= 0)
-            return false;
-        next += written;
-        bytes -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-finish_result finish_output(output_file& file)
-{
-    const bool visible = make_visible(file.descriptor);
-    const bool closed = _close(file.descriptor) == 0;
-    file.descriptor = -1;
-
-    finish_result result = finish_result::finished;
-    AcquireSRWLockExclusive(&partial_guard);
-    if (!visible || !closed) {
-        result = finish_result::failed;
-    } else if (MoveFileExA(file.temporary_name.c_str(), file.name.c_str(), 0) == 0) {
-        // Without MOVEFILE_REPLACE_EXISTING the move never replaces what
-        // stands under the name, even if it appeared a moment ago.
-        result = is_exists_error(GetLastError()) ? finish_result::exists
-                                                 : finish_result::name_refused;
-    }
-    if (result != finish_result::finished)
-        remove_file(file.temporary_name);
-    forget_partial();
-    ReleaseSRWLockExclusive(&partial_guard);
-    return result;
-}
-
-void abandon_output(output_file& file)
-{
-    if (file.descriptor >= 0)
-        _close(file.descriptor);
-    file.descriptor = -1;
-    AcquireSRWLockExclusive(&partial_guard);
-    remove_file(file.temporary_name);
-    forget_partial();
-    ReleaseSRWLockExclusive(&partial_guard);
+    return directory_result::ready;
 }
 
 }  // namespace zeverive

@@ -3,7 +3,9 @@
 #include "harness.h"
 
 #include <csignal>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -24,7 +26,8 @@ const std::vector<publish_mode>& host_publish_modes()
         {"unnamed_file", {}},
         {"hidden_file", {{"FAULT_NO_TMPFILE", "1"}}},
         {"hidden_file_renamed", {{"FAULT_NO_TMPFILE", "1"}, {"FAULT_NO_LINK", "1"}}},
-        {"direct", {{"FAULT_NO_TMPFILE", "1"}, {"FAULT_NO_LINK", "1"}, {"FAULT_NO_RENAME2", "1"}}},
+        {"hidden_file_claimed",
+         {{"FAULT_NO_TMPFILE", "1"}, {"FAULT_NO_LINK", "1"}, {"FAULT_NO_RENAME2", "1"}}},
     };
     // The shim reaches the tool under wine too, below the Windows calls; a
     // hidden file moved under its name is the only way there.
@@ -50,6 +53,20 @@ std::vector<std::string> leftovers(const std::string& directory)
             names.push_back(name);
     }
     return names;
+}
+
+// The file that a terminated process leaves marked for deletion goes when
+// its handles are closed. Windows closes them before the end of the process
+// is reported; wine's server closes them a moment after, so under wine the
+// test looks again for up to two seconds.
+std::vector<std::string> leftovers_once_settled(const std::string& directory)
+{
+    std::vector<std::string> found = leftovers(directory);
+    for (int waited_ms = 0; windows_host() && !found.empty() && waited_ms < 2000; waited_ms += 50) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        found = leftovers(directory);
+    }
+    return found;
 }
 
 class fault_test : public testing::Test {
@@ -135,28 +152,98 @@ TEST_F(fault_test, a_name_the_file_system_refuses_stops_the_run_in_any_mode)
     }
 }
 
+// The system's words for the read error the shim injects (EIO), as -v
+// prints them: wine hands EIO to the program as ERROR_NOT_READY, in its own
+// words for that code.
+std::string read_error_reason()
+{
+    return windows_host() ? "Not ready." : "Input/output error";
+}
+
+// A kit that can't be read to its end (a dropped share, an unplugged stick)
+// is not a kit that ends early: the sample being read gets no file, so a
+// later run, with the kit readable again, converts it instead of skipping it.
+TEST_F(fault_test, a_read_error_inside_a_sample_leaves_no_file_and_a_later_run_converts_it)
+{
+    const bytes one = pcm(3, 1), big = pcm(100000, 2), after = pcm(4, 3);
+    const kit spec{.entries = {{"one", one}, {"big", big}, {"after", after}}};
+    // Half the kit lies inside the data of "big", whatever its reader buffers.
+    const std::string readable_bytes = std::to_string(build(spec).size() / 2);
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "-v" : "without -v");
+        scratch dir;
+        dir.write_kit("k.drumkit", spec);
+        std::vector<std::string> arguments = {"k.drumkit"};
+        if (verbose)
+            arguments.insert(arguments.begin(), "-v");
+
+        const run_result failed =
+            dir.run(arguments, {.faults = {{"FAULT_READ_EIO_AFTER_BYTES", readable_bytes}}});
+
+        EXPECT_EQ(failed.output,
+                  lines("--> kit 'k.drumkit' opened\n+ 4 samples\n"
+                        "-> sample 'one' ('one.wav'), len=6 bytes\n"
+                        "-> sample 'big' ('big.wav'), len=200000 bytes\n"
+                        "- unexpected end of file! file must be corrupt!\n" +
+                        (verbose ? "o reason: " + read_error_reason() + "\n" : "")) +
+                      closing_report(1, 0));
+        EXPECT_EQ(failed.exit_status, 3);
+        expect_files(dir.work(), {{"k.drumkit", build(spec)}, {"one.wav", wav_file(one)}});
+
+        const run_result again = dir.run({"k.drumkit"});
+        EXPECT_EQ(again.exit_status, 0) << again.output;
+        expect_files(dir.work(), {{"k.drumkit", build(spec)},
+                                  {"one.wav", wav_file(one)},
+                                  {"big.wav", wav_file(big)},
+                                  {"after.wav", wav_file(after)}});
+    }
+}
+
 struct interruption {
     int signal;
     std::size_t large_values;
 };
 
 // Under wine SIGINT arrives as a console event (Ctrl-C): the tool's handler
-// runs on a thread of its own and the process ends by ExitProcess, not by
-// the signal.
+// runs on a thread of its own and the process ends with the status the
+// tool documents for an interrupted run, not by the signal.
 bool ends_by_signal(int signal)
 {
     return !windows_host() || signal != SIGINT;
 }
 
-// Whether the run may be asked to leave no temporary file: on Linux after
-// every signal but SIGKILL, and an unnamed file needs no cleaning up; under
-// wine only after Ctrl-C, for SIGTERM ends the process at once there, as
-// TerminateProcess would.
+constexpr int windows_interrupted_status = 130;
+
+// Whether the run stops at its next safe point and says so: on Linux after
+// every signal but SIGKILL; under wine only after Ctrl-C, for SIGTERM ends
+// the process at once there, as TerminateProcess would.
+bool stops_where_it_is_safe(int signal)
+{
+    return windows_host() ? signal == SIGINT : signal != SIGKILL;
+}
+
+// Whether the run may be asked to leave no temporary file: where it stops
+// at a safe point, and an unnamed file needs no cleaning up.
 bool cleans_up(const publish_mode& mode, int signal)
 {
-    if (windows_host())
-        return signal == SIGINT;
-    return signal != SIGKILL || std::string(mode.what) == "unnamed_file";
+    return stops_where_it_is_safe(signal) || std::string(mode.what) == "unnamed_file";
+}
+
+// Under wine a console event is handled on a thread of its own, which must
+// find the write unfinished: the shim holds the write for a moment.
+std::vector<std::pair<std::string, std::string>> held_for_console_events(
+    std::vector<std::pair<std::string, std::string>> faults)
+{
+    if (windows_host()) {
+        faults.push_back({"FAULT_HOLD_SECONDS", "2"});
+        faults.push_back({"FAULT_SIGNAL_GAP_MS", "300"});
+    }
+    return faults;
+}
+
+std::string interrupted_line()
+{
+    return lines("- interrupted! the run stopped; no half-written file was kept.\n");
 }
 
 TEST_F(fault_test, an_interrupted_run_leaves_no_partial_file_and_a_second_run_completes)
@@ -165,31 +252,37 @@ TEST_F(fault_test, an_interrupted_run_leaves_no_partial_file_and_a_second_run_co
         {SIGKILL, 10000000},  // the largest sample a kit may hold
         {SIGINT, 500000},
         {SIGTERM, 500000},
+        {SIGHUP, 500000},
     };
     for (const publish_mode& mode : publish_modes) {
         for (const interruption& stop : interruptions) {
-            // Nothing survives SIGKILL to clean up a file written under its
-            // own name; that mode is the last resort of directories that
-            // offer no other way.
-            const bool direct = std::string(mode.what) == "direct";
-            if (direct && stop.signal == SIGKILL)
+            // Wine has no SIGHUP for a console program to receive.
+            if (windows_host() && stop.signal == SIGHUP)
                 continue;
             SCOPED_TRACE(std::string(mode.what) + " signal " + std::to_string(stop.signal));
             scratch dir;
             const bytes small = pcm(10, 1), large = pcm(stop.large_values, 2);
-            dir.write_kit("k.drumkit", {.entries = {{"small", small}, {"large", large}}});
+            dir.write_kit("k.drumkit", {.entries = {{"small", small}, {"large", large}, {"after", small}}});
 
-            const run_result stopped = dir.run(
-                {"k.drumkit"}, {.faults = with(mode.faults, {{"FAULT_SIGNAL", std::to_string(stop.signal)},
-                                                             {"FAULT_SIGNAL_MIN_BYTES", "1000"},
-                                                             {"FAULT_HOLD_SECONDS", "30"}})});
-            if (ends_by_signal(stop.signal)) {
+            const auto faults = held_for_console_events(
+                with(mode.faults, {{"FAULT_SIGNAL", std::to_string(stop.signal)},
+                                   {"FAULT_SIGNAL_MIN_BYTES", "1000"}}));
+            const run_result stopped = dir.run({"k.drumkit"}, {.faults = faults});
+            if (ends_by_signal(stop.signal))
                 EXPECT_EQ(stopped.signal, stop.signal);
-            } else {
-                EXPECT_EQ(stopped.output.find(lines("thanks for using ZEVERIVE!\n")), std::string::npos)
-                    << stopped.output;
+            else
+                EXPECT_EQ(stopped.exit_status, windows_interrupted_status);
+            // The log, written to a file, names every file that is on disk
+            // and ends by saying the run was interrupted.
+            if (stops_where_it_is_safe(stop.signal)) {
+                EXPECT_EQ(stopped.output, lines("--> kit 'k.drumkit' opened\n+ 4 samples\n"
+                                                "-> sample 'small' ('small.wav'), len=20 bytes\n"
+                                                "-> sample 'large' ('large.wav'), len=" +
+                                                std::to_string(2 * stop.large_values) + " bytes\n") +
+                                              interrupted_line());
             }
             EXPECT_FALSE(std::filesystem::exists(dir.path("large.wav")));
+            EXPECT_FALSE(std::filesystem::exists(dir.path("after.wav")));
             EXPECT_TRUE(read_file(dir.path("small.wav")) == wav_file(small));
             // A hidden temporary file may survive the signals that leave no
             // time to clean up, and it never takes a sample's name.
@@ -202,7 +295,30 @@ TEST_F(fault_test, an_interrupted_run_leaves_no_partial_file_and_a_second_run_co
             EXPECT_EQ(again.output.substr(again.output.size() - closing_report(0, 1).size()),
                       closing_report(0, 1));
             EXPECT_TRUE(read_file(dir.path("large.wav")) == wav_file(large));
+            EXPECT_TRUE(read_file(dir.path("after.wav")) == wav_file(small));
         }
+    }
+}
+
+TEST_F(fault_test, a_second_interrupt_ends_the_run_at_once_and_still_removes_the_partial_file)
+{
+    for (const publish_mode& mode : publish_modes) {
+        SCOPED_TRACE(mode.what);
+        scratch dir;
+        const bytes small = pcm(10, 1);
+        dir.write_kit("k.drumkit", {.entries = {{"small", small}, {"large", pcm(500000, 2)}}});
+        const run_result stopped = dir.run(
+            {"k.drumkit"},
+            {.faults = held_for_console_events(with(mode.faults, {{"FAULT_SIGNAL", std::to_string(SIGINT)},
+                                                                 {"FAULT_SIGNAL_TWICE", "1"},
+                                                                 {"FAULT_SIGNAL_MIN_BYTES", "1000"}}))});
+        if (windows_host())
+            EXPECT_EQ(stopped.exit_status, windows_interrupted_status);
+        else
+            EXPECT_EQ(stopped.signal, SIGINT);
+        EXPECT_EQ(stopped.output.find(interrupted_line()), std::string::npos) << stopped.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("large.wav")));
+        EXPECT_EQ(leftovers_once_settled(dir.work()), std::vector<std::string>{});
     }
 }
 

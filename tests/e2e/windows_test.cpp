@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/xattr.h>
+#include <cstring>
 
 namespace e2e {
 namespace {
@@ -219,12 +220,44 @@ TEST_P(refused_names, stop_the_run)
                               {"first.wav", wav_file(first)}});
 }
 
+// Device names are refused alike, before anything is made, whatever the
+// Windows version would make of them: with any extension, trailing blanks,
+// in any case, and with the superscript digits of code page 1252.
 INSTANTIATE_TEST_SUITE_P(
     windows, refused_names,
     testing::Values(refused_case{"star", "a*b"}, refused_case{"question mark", "a?b"},
                     refused_case{"less than", "a<b"}, refused_case{"greater than", "a>b"},
-                    refused_case{"bar", "a|b"}, refused_case{"double quote", "a\"b"}),
+                    refused_case{"bar", "a|b"}, refused_case{"double quote", "a\"b"},
+                    refused_case{"con", "con"}, refused_case{"PRN in capitals", "PRN"},
+                    refused_case{"aux", "aux"}, refused_case{"nul with an extension", "nul.txt"},
+                    refused_case{"com1 with a trailing blank", "COM1 "},
+                    refused_case{"com9 with a blank before its extension", "com9 .mid"},
+                    refused_case{"lpt1", "lpt1"}, refused_case{"Lpt9", "Lpt9"},
+                    refused_case{"com superscript one", "com\xb9"},
+                    refused_case{"LPT superscript two", "LPT\xb2"},
+                    refused_case{"lpt superscript three with an extension", "lpt\xb3.x"}),
     [](const testing::TestParamInfo<refused_case>& param) { return case_name(param.param.what); });
+
+// Names that only look like devices are files like any other.
+TEST_F(windows_only, names_that_only_resemble_devices_are_written)
+{
+    scratch dir;
+    const std::vector<std::string> names = {"con1", "com0", "lpt10", "xnul", "auxiliary", "com"};
+    kit drumkit;
+    std::map<std::string, bytes> expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bytes data = pcm(2 + i, static_cast<std::uint32_t>(i + 1));
+        drumkit.entries.push_back({names[i], data});
+        expected[names[i] + ".wav"] = wav_file(data);
+    }
+    dir.write_kit("k.drumkit", drumkit);
+    expected["k.drumkit"] = kit_builder::build(drumkit);
+
+    const run_result result = dir.run({"k.drumkit"});
+
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    expect_files(dir.work(), expected);
+}
 
 TEST_F(windows_only, names_that_differ_only_in_case_are_one_file)
 {
@@ -251,27 +284,467 @@ TEST_F(windows_only, names_that_differ_only_in_case_are_one_file)
                               {"SNARE.WAV", old}});
 }
 
-// A file is written hidden and must be shown once it has its name. Wine
-// keeps the DOS attributes of a file in this extended attribute.
+// The DOS attributes of a file, which wine keeps in an extended attribute
+// (0 when it keeps none).
+long dos_attributes(const std::string& path)
+{
+    char value[32] = {};
+    const ssize_t size = ::getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    return size > 0 ? std::strtol(value, nullptr, 16) : 0;
+}
+
+bool keeps_dos_attributes(const scratch& dir)
+{
+    const std::string probe = dir.path("probe");
+    dir.write("probe", {});
+    const bool keeps = ::setxattr(probe.c_str(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
+    fs::remove(probe);
+    return keeps;
+}
+
+constexpr long hidden_attribute = 0x2;
+constexpr long system_attribute = 0x4;
+
+// A file is written hidden and must be shown once it has its name.
 TEST_F(windows_only, finished_files_are_not_hidden)
 {
     scratch dir;
-    const std::string probe = dir.path("probe");
-    dir.write("probe", {});
-    if (::setxattr(probe.c_str(), "user.DOSATTRIB", "0x20", 4, 0) != 0)
+    if (!keeps_dos_attributes(dir))
         GTEST_SKIP() << "this file system keeps no DOS attributes";
-    fs::remove(probe);
     const bytes data = pcm(3);
     dir.write_kit("k.drumkit", {.entries = {{"s", data}}});
 
     ASSERT_EQ(dir.run({"k.drumkit"}).exit_status, 0);
 
     ASSERT_TRUE(read_file(dir.path("s.wav")) == wav_file(data));
-    char value[32] = {};
-    const ssize_t size = ::getxattr(dir.path("s.wav").c_str(), "user.DOSATTRIB", value, sizeof value - 1);
-    const unsigned long attributes = size > 0 ? std::strtoul(value, nullptr, 16) : 0;
-    constexpr unsigned long hidden = 0x2;
-    EXPECT_EQ(attributes & hidden, 0u) << "user.DOSATTRIB " << value;
+    EXPECT_EQ(dos_attributes(dir.path("s.wav")) & hidden_attribute, 0)
+        << dos_attributes(dir.path("s.wav"));
+}
+
+// ---- files that other programs hold -------------------------------------------
+
+std::vector<std::string> temporary_files(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, content] : files_in(directory)) {
+        if (name.starts_with(".zeverive-") && name.ends_with(".tmp"))
+            names.push_back(name);
+    }
+    return names;
+}
+
+// The helper program that holds the run's temporary file, then runs the
+// tool; empty when the suite has none (or no fault shim to slow the tool).
+std::string hold_new_file_helper()
+{
+    const char* helper = std::getenv("ZEVERIVE_E2E_HOLD_NEW_FILE");
+    return helper != nullptr && fault_shim_available() ? helper : "";
+}
+
+std::string holder_report(const scratch& dir)
+{
+    return dir.path("../holder-report");
+}
+
+// The command that puts the helper before the tool: it holds the file for
+// so many milliseconds.
+std::vector<std::string> holding_it_for(const scratch& dir, int milliseconds)
+{
+    return {hold_new_file_helper(), holder_report(dir), std::to_string(milliseconds)};
+}
+
+// The sample's name appears while the sample is written, so the new file
+// must go; a scanner holds a view of it that keeps it from being deleted
+// for a moment, after it failed to open it without delete sharing. The
+// write pauses long enough for the helper to map the file before the tool
+// tries to delete it; the tool's waits then outlast a view held 900 ms.
+const bytes big = pcm(100000, 1);
+const bytes after_big = pcm(5, 2);
+const kit big_then_after{.entries = {{"big", big}, {"after", after_big}}};
+const std::vector<std::pair<std::string, std::string>> name_taken_while_writing = {
+    {"FAULT_CREATE", "big.wav"}, {"FAULT_SIGNAL_MIN_BYTES", "1000"}, {"FAULT_PAUSE_MS", "600"}};
+
+std::string big_then_after_log()
+{
+    return lines("--> kit 'k.drumkit' opened\n+ 3 samples\n"
+                 "-> sample 'big' ('big.wav'), len=200000 bytes\n"
+                 "- file 'big.wav' already exists! skipping file.\n"
+                 "-> sample 'after' ('after.wav'), len=10 bytes\n"
+                 "+ kit completely converted.\n") +
+           closing_report(0, 1);
+}
+
+TEST_F(windows_only, a_file_another_program_holds_for_a_moment_is_still_removed)
+{
+    if (hold_new_file_helper().empty())
+        GTEST_SKIP() << "no fault shim, or ZEVERIVE_E2E_HOLD_NEW_FILE names no helper program";
+    scratch dir;
+    dir.write_kit("k.drumkit", big_then_after);
+
+    const run_result result =
+        dir.run({"k.drumkit"}, {.faults = name_taken_while_writing, .wrapper = holding_it_for(dir, 900)});
+
+    EXPECT_EQ(result.output, big_then_after_log());
+    EXPECT_EQ(result.exit_status, 0);
+    // Its handle has delete access: whoever opens the file must share
+    // deleting, so nobody can block its removal by merely opening it.
+    const bytes report = read_file(holder_report(dir));
+    EXPECT_EQ(std::string(report.begin(), report.end()),
+              "open without delete sharing: error 32\nmapped\nreleased\n");
+    EXPECT_EQ(read_file(dir.path("big.wav")), (bytes{'t', 'h', 'e', 'i', 'r', 's'}));
+    EXPECT_TRUE(read_file(dir.path("after.wav")) == wav_file(after_big));
+    EXPECT_EQ(temporary_files(dir.work()), std::vector<std::string>{});
+}
+
+TEST_F(windows_only, a_file_held_past_the_waits_is_left_hidden)
+{
+    if (hold_new_file_helper().empty())
+        GTEST_SKIP() << "no fault shim, or ZEVERIVE_E2E_HOLD_NEW_FILE names no helper program";
+    scratch dir;
+    if (!keeps_dos_attributes(dir))
+        GTEST_SKIP() << "this file system keeps no DOS attributes";
+    dir.write_kit("k.drumkit", big_then_after);
+
+    const run_result result = dir.run(
+        {"k.drumkit"}, {.faults = name_taken_while_writing, .wrapper = holding_it_for(dir, 3000)});
+
+    EXPECT_EQ(result.output, big_then_after_log());
+    EXPECT_EQ(result.exit_status, 0);
+    const std::vector<std::string> left = temporary_files(dir.work());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(dos_attributes(dir.path(left[0])) & hidden_attribute, hidden_attribute);
+    EXPECT_EQ(read_file(dir.path("big.wav")), (bytes{'t', 'h', 'e', 'i', 'r', 's'}));
+}
+
+struct busy_move_case {
+    const char* what;
+    int refused_moves;
+    std::string log;  // after the line of "big"
+    int exit_status;
+    std::vector<std::string> files;
+};
+
+void PrintTo(const busy_move_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class busy_moves : public on_windows<testing::TestWithParam<busy_move_case>> {};
+
+// A move refused with "access denied" is tried again, about a second in
+// all; refused for longer, it is a failed write, and nothing of the file
+// stays. Under wine the fault shim makes the move's look-up of its new
+// name fail, where on Windows an antivirus would hold the file.
+TEST_P(busy_moves, are_tried_again_for_about_a_second)
+{
+    const busy_move_case& c = GetParam();
+    if (!fault_shim_available())
+        GTEST_SKIP() << "this build has no fault shim";
+    scratch dir;
+    dir.write_kit("k.drumkit", big_then_after);
+
+    const run_result result = dir.run(
+        {"-v", "k.drumkit"}, {.faults = {{"FAULT_BUSY_AFTER_WRITE", std::to_string(c.refused_moves)},
+                                         {"FAULT_SIGNAL_MIN_BYTES", "1000"}}});
+
+    EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 3 samples\n"
+                                   "-> sample 'big' ('big.wav'), len=200000 bytes\n" + c.log));
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    std::map<std::string, bytes> expected = {{"k.drumkit", kit_builder::build(big_then_after)}};
+    for (const std::string& file : c.files)
+        expected[file] = file == "big.wav" ? wav_file(big) : wav_file(after_big);
+    expect_files(dir.work(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    windows, busy_moves,
+    testing::Values(
+        busy_move_case{"refused three times", 3,
+                       "-> sample 'after' ('after.wav'), len=10 bytes\n"
+                       "+ kit completely converted.\n"
+                       "+ all kits converted successfully.\n"
+                       "o skipped files: 0   skipped samples: 0\n"
+                       "thanks for using ZEVERIVE!\n"
+                       "zeverive@example.org   https://zeverive.example.org\n",
+                       0, {"big.wav", "after.wav"}},
+        busy_move_case{"refused for longer", 1000,
+                       "can't write file 'big.wav'!\a\no reason: Access denied.\n", 1, {}}),
+    [](const testing::TestParamInfo<busy_move_case>& param) { return case_name(param.param.what); });
+
+// ---- attributes ------------------------------------------------------------------
+
+struct attribute_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> faults;
+    long attributes_after;  // of the finished file
+};
+
+void PrintTo(const attribute_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class attributes : public on_windows<testing::TestWithParam<attribute_case>> {};
+
+// Publishing clears the hidden bit alone; where the file system refuses
+// the change but never kept the bit (some shares), there is nothing to do.
+TEST_P(attributes, publishing_clears_the_hidden_bit_and_no_other)
+{
+    const attribute_case& c = GetParam();
+    if (!fault_shim_available())
+        GTEST_SKIP() << "this build has no fault shim";
+    scratch dir;
+    if (!keeps_dos_attributes(dir))
+        GTEST_SKIP() << "this file system keeps no DOS attributes";
+    const bytes data = pcm(1000, 3);
+    dir.write_kit("k.drumkit", {.entries = {{"s", data}}});
+    std::vector<std::pair<std::string, std::string>> faults = c.faults;
+    faults.push_back({"FAULT_SIGNAL_MIN_BYTES", "1000"});
+
+    const run_result result = dir.run({"k.drumkit"}, {.faults = faults});
+
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    ASSERT_TRUE(read_file(dir.path("s.wav")) == wav_file(data));
+    EXPECT_EQ(dos_attributes(dir.path("s.wav")), c.attributes_after);
+    EXPECT_EQ(temporary_files(dir.work()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    windows, attributes,
+    testing::Values(attribute_case{"hidden alone", {}, 0},
+                    attribute_case{"hidden and system", {{"FAULT_DOS_ATTRIB", "0x6"}}, system_attribute},
+                    attribute_case{"a refused change to a file that is not hidden",
+                                   {{"FAULT_DOS_ATTRIB", "none"}, {"FAULT_NO_FCHMOD", "1"}}, 0}),
+    [](const testing::TestParamInfo<attribute_case>& param) { return case_name(param.param.what); });
+
+TEST_F(windows_only, a_refused_change_to_a_hidden_file_stops_the_run_and_removes_it)
+{
+    if (!fault_shim_available())
+        GTEST_SKIP() << "this build has no fault shim";
+    scratch dir;
+    if (!keeps_dos_attributes(dir))
+        GTEST_SKIP() << "this file system keeps no DOS attributes";
+    const kit drumkit{.entries = {{"s", pcm(3, 1)}}};
+    dir.write_kit("k.drumkit", drumkit);
+
+    const run_result result = dir.run({"-v", "k.drumkit"}, {.faults = {{"FAULT_NO_FCHMOD", "1"}}});
+
+    EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 2 samples\n"
+                                   "-> sample 's' ('s.wav'), len=6 bytes\n"
+                                   "can't write file 's.wav'!\a\no reason: Access denied.\n"));
+    EXPECT_EQ(result.exit_status, 1);
+    expect_files(dir.work(), {{"k.drumkit", kit_builder::build(drumkit)}});
+}
+
+// ---- the search ------------------------------------------------------------------
+
+// A directory that can't be read to its end leaves kits out: the run says
+// so and counts it as a kit that failed, after converting what it found.
+TEST_F(windows_only, a_directory_that_fails_part_way_is_a_failed_kit)
+{
+    if (!fault_shim_available())
+        GTEST_SKIP() << "this build has no fault shim";
+    scratch dir;
+    // Long names, so the names come in more than one batch.
+    constexpr int kit_count = 60;
+    for (int i = 0; i < kit_count; ++i) {
+        dir.write_kit("kits/" + std::string(150, 'k') + std::to_string(100 + i) + ".drumkit",
+                      {.entries = {{"s" + std::to_string(i), pcm(2, static_cast<std::uint32_t>(i))}}});
+    }
+
+    const run_result result =
+        dir.run({"-v", "kits\\*.drumkit"}, {.faults = {{"FAULT_LIST_EIO", "kits"}}});
+
+    const std::string failure = lines("- can't read the directory of 'kits\\*.drumkit' to its end!\n"
+                                      "o reason: ");
+    const std::size_t failed_at = result.output.find(failure);
+    ASSERT_NE(failed_at, std::string::npos) << result.output;
+    const std::string before = result.output.substr(0, failed_at);
+    int converted = 0;
+    for (std::size_t at = before.find("+ kit completely converted."); at != std::string::npos;
+         at = before.find("+ kit completely converted.", at + 1))
+        ++converted;
+    EXPECT_GT(converted, 0);
+    EXPECT_LT(converted, kit_count);
+    EXPECT_EQ(result.output.substr(result.output.size() - closing_report(1, 0).size()),
+              closing_report(1, 0));
+    EXPECT_EQ(result.exit_status, 3);
+}
+
+// ---- code pages ------------------------------------------------------------------
+
+struct lost_pattern_case {
+    const char* what;
+    std::string pattern;  // as typed, in UTF-8
+    std::string shown;    // as the refusal shows it
+};
+
+void PrintTo(const lost_pattern_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class lost_patterns : public on_windows<testing::TestWithParam<lost_pattern_case>> {};
+
+// A character the code page (here 1252) lacks would reach the tool as '?',
+// a wildcard, or as a look-alike: either names other kits than the user
+// meant, so the command line is refused before any kit is touched.
+TEST_P(lost_patterns, are_refused_before_any_kit_is_touched)
+{
+    const lost_pattern_case& c = GetParam();
+    scratch dir;
+    const kit bass{.entries = {{"bass", pcm(2, 1)}}};
+    const kit pop{.entries = {{"pop", pcm(3, 2)}}};
+    const kit plain_a{.entries = {{"a", pcm(4, 3)}}};
+    dir.write_kit("kits/\xd0\xb1\xd0\xb0\xd1\x81.drumkit", bass);  // "бас"
+    dir.write_kit("kits/pop.drumkit", pop);
+    dir.write_kit("kits/a.drumkit", plain_a);
+
+    const run_result result = dir.run({"-d", "out", c.pattern});
+
+    EXPECT_EQ(result.output, lines("- the argument '" + c.shown +
+                                   "' holds characters that this system's code page lacks "
+                                   "(shown as '?'); name the file by its short name (dir /x) "
+                                   "or rename it.\n"));
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_FALSE(fs::exists(dir.path("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    windows, lost_patterns,
+    testing::Values(lost_pattern_case{"cyrillic, which would become question marks",
+                                      "kits\\\xd0\xb1\xd0\xb0\xd1\x81.drumkit", "kits\\???.drumkit"},
+                    lost_pattern_case{"a macron, which would become a plain letter",
+                                      "kits\\\xc4\x81.drumkit", "kits\\?.drumkit"}),
+    [](const testing::TestParamInfo<lost_pattern_case>& param) { return case_name(param.param.what); });
+
+// A kit whose name the code page can't hold is opened by its short name.
+TEST_F(windows_only, a_kit_named_outside_the_code_page_is_opened_by_its_short_name)
+{
+    scratch dir;
+    const bytes data = pcm(3, 1);
+    const kit bass{.entries = {{"bass", data}}};
+    dir.write_kit("kits/\xd0\xb1\xd0\xb0\xd1\x81.drumkit", bass);  // "бас"
+
+    const run_result result = dir.run({"kits\\*.drumkit"});
+
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    const std::string opened_line = result.output.substr(0, result.output.find('\n'));
+    EXPECT_TRUE(opened_line.starts_with("--> kit 'kits\\") && opened_line.find('~') != std::string::npos &&
+                opened_line.find('?') == std::string::npos)
+        << opened_line;
+    expect_files(dir.work(), {{"bass.wav", wav_file(data)}});
+}
+
+// A locale of a double-byte code page (932, Japanese), made for the wine
+// runs that need one; empty when localedef can't make it.
+struct made_locale {
+    std::string directory;
+    ~made_locale()
+    {
+        std::error_code ignored;
+        if (!directory.empty())
+            fs::remove_all(directory, ignored);
+    }
+};
+
+std::string japanese_locale_directory()
+{
+    static made_locale locale;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        char directory[] = "/tmp/zeverive-e2e-locale-XXXXXX";
+        if (::mkdtemp(directory) != nullptr) {
+            const std::string command = std::string("localedef -i ja_JP -f UTF-8 ") + directory +
+                                        "/ja_JP.UTF-8 >/dev/null 2>&1";
+            locale.directory = directory;
+            if (std::system(command.c_str()) != 0 || !fs::exists(locale.directory + "/ja_JP.UTF-8")) {
+                fs::remove_all(locale.directory);
+                locale.directory.clear();
+            }
+        }
+    }
+    return locale.directory;
+}
+
+// In code page 932 the second byte of "表" (0x95 0x5C) and of "ソ" (0x83
+// 0x5C) is the byte of "\": it is no separator, in a sample's name nor in
+// a pattern.
+TEST_F(windows_only, a_double_byte_character_is_never_cut_at_its_second_byte)
+{
+    const std::string locales = japanese_locale_directory();
+    if (locales.empty())
+        GTEST_SKIP() << "no ja_JP.UTF-8 locale: localedef (Debian: locales) could not make one";
+    scratch dir;
+    const std::string table = "\x95\x5c";     // "表" in code page 932
+    const std::string katakana = "\x83\x5c";  // "ソ"
+    const bytes one = pcm(3, 1), two = pcm(4, 2);
+    const kit drumkit{.entries = {{table, one}, {"drums\\" + katakana, two}}};
+    dir.write_kit("\xe8\xa1\xa8.drumkit", drumkit);  // "表.drumkit", as wine shows it
+
+    // Typed as "表.drumkit"; the tool gets it in code page 932.
+    const run_result result =
+        dir.run({"\xe8\xa1\xa8.drumkit"},
+                {.environment = {{"LOCPATH", locales}, {"LC_ALL", "ja_JP.UTF-8"}}});
+
+    EXPECT_EQ(result.output, lines("--> kit '" + table + ".drumkit' opened\n+ 3 samples\n"
+                                   "-> sample '" + table + "' ('" + table + ".wav'), len=6 bytes\n"
+                                   "-> sample 'drums\\" + katakana + "' ('" + katakana +
+                                   ".wav'), len=8 bytes\n"
+                                   "+ kit completely converted.\n") +
+                                 closing_report(0, 0));
+    EXPECT_EQ(result.exit_status, 0);
+    expect_files(dir.work(), {{"\xe8\xa1\xa8.drumkit", kit_builder::build(drumkit)},
+                              {"\xe8\xa1\xa8.wav", wav_file(one)},
+                              {"\xe3\x82\xbd.wav", wav_file(two)}});
+}
+
+// ---- long paths ------------------------------------------------------------------
+
+// Past the old limit of 260 characters a path goes to the system in its
+// "\\?\" form: an output directory and the kit folders below it are made
+// and written, and a second run finds what the first one wrote. (Under wine
+// only a long relative path shows it: a current directory that long isn't
+// one wine starts a program in.)
+TEST_F(windows_only, output_paths_past_the_old_path_limit_are_made_and_written)
+{
+    const std::string segment(100, 'd');
+    const std::string deep = "out\\" + segment + "\\" + segment + "\\" + segment;
+    const std::string deep_on_disk = "out/" + segment + "/" + segment + "/" + segment;
+    const bytes kick = pcm(3, 1), snare = pcm(4, 2);
+    const kit drumkit{.entries = {{"kick", kick}, {"snare", snare}}};
+    for (const bool kit_folders : {false, true}) {
+        SCOPED_TRACE(kit_folders ? "-k -d" : "-d");
+        scratch dir;
+        dir.write_kit("rock.drumkit", drumkit);
+        std::vector<std::string> arguments = {"-d", deep, "rock.drumkit"};
+        if (kit_folders)
+            arguments.insert(arguments.begin(), "-k");
+        const std::string printed = kit_folders ? deep + "\\rock" : deep;
+        const std::string on_disk = kit_folders ? deep_on_disk + "/rock" : deep_on_disk;
+
+        const run_result first = dir.run(arguments);
+
+        EXPECT_EQ(first.output, lines("--> kit 'rock.drumkit' opened\n+ 3 samples\n"
+                                      "-> sample 'kick' ('" + printed + "\\kick.wav'), len=6 bytes\n"
+                                      "-> sample 'snare' ('" + printed + "\\snare.wav'), len=8 bytes\n"
+                                      "+ kit completely converted.\n") +
+                                    closing_report(0, 0));
+        EXPECT_EQ(first.exit_status, 0);
+        expect_tree(dir.work(), {{"rock.drumkit", kit_builder::build(drumkit)},
+                                 {on_disk + "/kick.wav", wav_file(kick)},
+                                 {on_disk + "/snare.wav", wav_file(snare)}});
+
+        const run_result second = dir.run(arguments);
+        EXPECT_NE(second.output.find(lines("- file '" + printed + "\\kick.wav' already exists! "
+                                           "skipping file.\n")),
+                  std::string::npos)
+            << second.output;
+        EXPECT_EQ(second.output.substr(second.output.size() - closing_report(0, 2).size()),
+                  closing_report(0, 2));
+        EXPECT_EQ(second.exit_status, 0);
+    }
 }
 
 }  // namespace

@@ -8,12 +8,41 @@
  *   FAULT_SIGNAL=N             raise signal N in the first write to a file
  *                              that is larger than FAULT_SIGNAL_MIN_BYTES,
  *                              after half of it went out
+ *   FAULT_SIGNAL_TWICE=1       raise that signal a second time right after
+ *                              the first, as an impatient user would
+ *   FAULT_SIGNAL_GAP_MS=N      wait N milliseconds between the two: wine
+ *                              makes a thread for each console event right
+ *                              in its signal handler, and a second signal
+ *                              while the first event's thread is being made
+ *                              can deadlock wine's thread creation itself
  *   FAULT_CREATE=NAME          create NAME (holding "theirs") during that
  *                              write, as another program might
  *   FAULT_HOLD_SECONDS=N       after the signal, hold that write for up to N
  *                              seconds: wine turns SIGINT into a console
  *                              event handled on a thread of its own, which
  *                              must find the write unfinished
+ *   FAULT_PAUSE_MS=N           pause N milliseconds in the middle of that
+ *                              write, so that another program can get at the
+ *                              file being written
+ *   FAULT_DOS_ATTRIB=VALUE     during that write, set the file's DOS
+ *                              attributes as wine keeps them (the extended
+ *                              attribute user.DOSATTRIB, e.g. "0x6" for hidden
+ *                              and system), or remove them ("none")
+ *   FAULT_BUSY_AFTER_WRITE=N   after that write, the next N opendir calls fail
+ *                              with EACCES: under wine, where a move looks up
+ *                              its new name in the directory, a move then
+ *                              fails with "access denied", as on a machine
+ *                              whose antivirus holds the file for a moment
+ *   FAULT_NO_FCHMOD=1          fchmod fails with EPERM: under wine, setting a
+ *                              file's attributes is refused, as some shares do
+ *   FAULT_LIST_EIO=NAME        every fchdir into a directory named NAME but
+ *                              the first fails with EIO: under wine a search
+ *                              there gets its first batch of names, and then
+ *                              a read error, as from a dropped share
+ *   FAULT_READ_EIO_AFTER_BYTES=N
+ *                              reads of a file whose name ends in .drumkit
+ *                              fail with EIO once N bytes of it were read, as
+ *                              from a dropped share or an unplugged stick
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -24,6 +53,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 static int flag(const char* name)
@@ -55,6 +89,9 @@ static int open_with(const char* symbol, const char* path, int flags, mode_t mod
     return real(path, flags, mode);
 }
 
+/* A fortified build still calls open itself whenever it passes a mode, as
+ * every create and O_TMPFILE must; only opens without one go to __open_2,
+ * and those are none of the shim's business. */
 int open(const char* path, int flags, ...)
 {
     va_list arguments;
@@ -119,6 +156,23 @@ int rename(const char* from, const char* to)
     return real(from, to);
 }
 
+static int busy_opendirs_left = 0;
+
+static void pause_ms(long milliseconds)
+{
+    struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR)
+        ;
+}
+
+static void set_dos_attributes(int descriptor, const char* value)
+{
+    if (strcmp(value, "none") == 0)
+        fremovexattr(descriptor, "user.DOSATTRIB");
+    else
+        fsetxattr(descriptor, "user.DOSATTRIB", value, strlen(value), 0);
+}
+
 ssize_t write(int descriptor, const void* data, size_t bytes)
 {
     static int fired = 0;
@@ -126,7 +180,8 @@ ssize_t write(int descriptor, const void* data, size_t bytes)
         (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
     const char* min_text = getenv("FAULT_SIGNAL_MIN_BYTES");
     const size_t min_bytes = min_text != NULL ? strtoul(min_text, NULL, 10) : 0;
-    const int wants_fault = flag("FAULT_SIGNAL") || flag("FAULT_CREATE");
+    const int wants_fault = flag("FAULT_SIGNAL") || flag("FAULT_CREATE") || flag("FAULT_PAUSE_MS") ||
+                            flag("FAULT_DOS_ATTRIB") || flag("FAULT_BUSY_AFTER_WRITE");
     if (fired || !wants_fault || descriptor <= 2 || bytes <= min_bytes)
         return real(descriptor, data, bytes);
 
@@ -139,8 +194,20 @@ ssize_t write(int descriptor, const void* data, size_t bytes)
             close(theirs);
         }
     }
+    if (flag("FAULT_DOS_ATTRIB"))
+        set_dos_attributes(descriptor, getenv("FAULT_DOS_ATTRIB"));
+    if (flag("FAULT_PAUSE_MS"))
+        pause_ms(atol(getenv("FAULT_PAUSE_MS")));
+    if (flag("FAULT_BUSY_AFTER_WRITE"))
+        busy_opendirs_left = atoi(getenv("FAULT_BUSY_AFTER_WRITE"));
     if (flag("FAULT_SIGNAL")) {
         raise(atoi(getenv("FAULT_SIGNAL")));
+        if (flag("FAULT_SIGNAL_TWICE")) {
+            const char* gap = getenv("FAULT_SIGNAL_GAP_MS");
+            if (gap != NULL)
+                usleep((useconds_t)atoi(gap) * 1000);
+            raise(atoi(getenv("FAULT_SIGNAL")));
+        }
         const char* hold = getenv("FAULT_HOLD_SECONDS");
         for (int left = hold != NULL ? atoi(hold) : 0; left > 0; --left)
             sleep(1);
@@ -148,4 +215,173 @@ ssize_t write(int descriptor, const void* data, size_t bytes)
     if (half < 0)
         return half;
     return half + real(descriptor, (const char*)data + half, bytes - (size_t)half);
+}
+
+/* Bytes read so far from each kit, by inode: under wine the reads come on
+ * descriptors that the wine server opened, so the name is looked up from
+ * the descriptor, not taken from an open call. */
+struct kit_reads {
+    dev_t device;
+    ino_t inode;
+    size_t bytes;
+};
+
+static struct kit_reads* kit_reads_of(int descriptor)
+{
+    static struct kit_reads table[64];
+    static size_t used = 0;
+    char link[64];
+    char target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    static const char suffix[] = ".drumkit";
+    const size_t suffix_bytes = sizeof suffix - 1;
+    if (length < (ssize_t)suffix_bytes)
+        return NULL;
+    target[length] = '\0';
+    if (strcmp(target + length - suffix_bytes, suffix) != 0)
+        return NULL;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0)
+        return NULL;
+    for (size_t i = 0; i < used; ++i) {
+        if (table[i].device == status.st_dev && table[i].inode == status.st_ino)
+            return &table[i];
+    }
+    if (used == sizeof table / sizeof table[0])
+        return NULL;
+    table[used].device = status.st_dev;
+    table[used].inode = status.st_ino;
+    table[used].bytes = 0;
+    return &table[used++];
+}
+
+/* How many of `wanted` bytes the read may still deliver; -1 (errno EIO)
+ * once the file has given all it may. */
+static ssize_t read_allowance(int descriptor, size_t wanted, struct kit_reads** reads)
+{
+    *reads = NULL;
+    const char* text = getenv("FAULT_READ_EIO_AFTER_BYTES");
+    if (text == NULL || *text == '\0' || descriptor <= 2)
+        return (ssize_t)wanted;
+    struct kit_reads* kit = kit_reads_of(descriptor);
+    if (kit == NULL)
+        return (ssize_t)wanted;
+    const size_t limit = strtoul(text, NULL, 10);
+    if (kit->bytes >= limit && wanted > 0) {
+        errno = EIO;
+        return -1;
+    }
+    *reads = kit;
+    return (ssize_t)(wanted < limit - kit->bytes ? wanted : limit - kit->bytes);
+}
+
+static ssize_t counted(struct kit_reads* reads, ssize_t got)
+{
+    if (reads != NULL && got > 0)
+        reads->bytes += (size_t)got;
+    return got;
+}
+
+ssize_t read(int descriptor, void* buffer, size_t bytes)
+{
+    ssize_t (*real)(int, void*, size_t) = (ssize_t (*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+    struct kit_reads* reads;
+    const ssize_t allowed = read_allowance(descriptor, bytes, &reads);
+    if (allowed < 0)
+        return -1;
+    return counted(reads, real(descriptor, buffer, (size_t)allowed));
+}
+
+ssize_t pread(int descriptor, void* buffer, size_t bytes, off_t offset)
+{
+    ssize_t (*real)(int, void*, size_t, off_t) =
+        (ssize_t (*)(int, void*, size_t, off_t))dlsym(RTLD_NEXT, "pread");
+    struct kit_reads* reads;
+    const ssize_t allowed = read_allowance(descriptor, bytes, &reads);
+    if (allowed < 0)
+        return -1;
+    return counted(reads, real(descriptor, buffer, (size_t)allowed, offset));
+}
+
+ssize_t pread64(int descriptor, void* buffer, size_t bytes, off64_t offset)
+{
+    ssize_t (*real)(int, void*, size_t, off64_t) =
+        (ssize_t (*)(int, void*, size_t, off64_t))dlsym(RTLD_NEXT, "pread64");
+    struct kit_reads* reads;
+    const ssize_t allowed = read_allowance(descriptor, bytes, &reads);
+    if (allowed < 0)
+        return -1;
+    return counted(reads, real(descriptor, buffer, (size_t)allowed, offset));
+}
+
+/* A readv the limit cuts short reads into the first parts only. */
+ssize_t readv(int descriptor, const struct iovec* parts, int count)
+{
+    ssize_t (*real)(int, const struct iovec*, int) =
+        (ssize_t (*)(int, const struct iovec*, int))dlsym(RTLD_NEXT, "readv");
+    size_t wanted = 0;
+    for (int i = 0; i < count; ++i)
+        wanted += parts[i].iov_len;
+    struct kit_reads* reads;
+    const ssize_t allowed = read_allowance(descriptor, wanted, &reads);
+    if (allowed < 0)
+        return -1;
+    if ((size_t)allowed == wanted)
+        return counted(reads, real(descriptor, parts, count));
+    struct iovec trimmed[16];
+    int trimmed_count = 0;
+    size_t left = (size_t)allowed;
+    for (int i = 0; i < count && i < 16 && left > 0; ++i) {
+        trimmed[trimmed_count] = parts[i];
+        if (trimmed[trimmed_count].iov_len > left)
+            trimmed[trimmed_count].iov_len = left;
+        left -= trimmed[trimmed_count].iov_len;
+        ++trimmed_count;
+    }
+    return counted(reads, real(descriptor, trimmed, trimmed_count));
+}
+
+DIR* opendir(const char* path)
+{
+    DIR* (*real)(const char*) = (DIR * (*)(const char*)) dlsym(RTLD_NEXT, "opendir");
+    if (busy_opendirs_left > 0) {
+        --busy_opendirs_left;
+        errno = EACCES;
+        return NULL;
+    }
+    return real(path);
+}
+
+int fchmod(int descriptor, mode_t mode)
+{
+    int (*real)(int, mode_t) = (int (*)(int, mode_t))dlsym(RTLD_NEXT, "fchmod");
+    if (flag("FAULT_NO_FCHMOD")) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(descriptor, mode);
+}
+
+int fchdir(int descriptor)
+{
+    static int entered = 0;
+    int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fchdir");
+    const char* name = getenv("FAULT_LIST_EIO");
+    if (name != NULL && *name != '\0') {
+        char link[64];
+        char target[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+        const ssize_t length = readlink(link, target, sizeof target - 1);
+        const size_t name_bytes = strlen(name);
+        if (length > (ssize_t)name_bytes) {
+            target[length] = '\0';
+            if (target[length - name_bytes - 1] == '/' &&
+                strcmp(target + length - name_bytes, name) == 0 && entered++ > 0) {
+                errno = EIO;
+                return -1;
+            }
+        }
+    }
+    return real(descriptor);
 }
