@@ -4,8 +4,12 @@ check what each contender left in its output directory.
 
     helpers.py by-hand-script LIMIT KIT...      the dd | sox script, first LIMIT samples
     helpers.py check-wav OUTDIR LIMIT KIT...    exactly the first LIMIT samples as WAV files
+    helpers.py check-folders OUTDIR KIT...      every sample as a WAV file in its kit's folder
     helpers.py check-copy OUTDIR KIT...         byte-identical copies of the kits
     helpers.py check-split OUTDIR ENTRY KIT...  pieces of ENTRY bytes that add up to each kit
+    helpers.py zero-run-kit KIT ZEROS HOW WAV   a kit whose one sample follows ZEROS zero
+                                                bytes, stored or left as a hole (HOW: stored,
+                                                sparse), and the WAV it must give
 
 A failed check prints what is wrong and exits 1. Kits are walked on their
 own here, independently of the programs being checked.
@@ -89,6 +93,16 @@ def check_wav(outdir, limit, kits):
             fail(f"{outdir}/{os.fsdecode(name)}: not the header and data of its sample in {kit}")
 
 
+def check_folders(outdir, kits):
+    """Each kit's samples in OUTDIR/<kit without .drumkit>/, nothing else."""
+    folders = set(os.listdir(outdir))
+    wanted = {os.path.basename(kit)[:-len(".drumkit")] for kit in kits}
+    if folders != wanted:
+        fail(f"{outdir}: {len(folders)} folders, expected {len(wanted)}")
+    for kit in kits:
+        check_wav(os.path.join(outdir, os.path.basename(kit)[:-len(".drumkit")]), 1000000000, [kit])
+
+
 def check_copy(outdir, kits):
     if len(os.listdir(outdir)) != len(kits):
         fail(f"{outdir}: {len(os.listdir(outdir))} files, expected {len(kits)}")
@@ -112,16 +126,39 @@ def check_split(outdir, entry_bytes, kits):
             fail(f"{outdir}: the pieces of {kit} don't add up to it")
 
 
+def zero_run_kit(kit_path, zero_bytes, how, wav_path):
+    data = bytes((i * 37) & 0xFF for i in range(2000))
+    entry = b"after zeros".ljust(32, b"\0") + b"\1\2\3" + struct.pack("<i", len(data) // 2) + data
+    with open(kit_path, "wb") as kit:
+        kit.write(b"VRKN" + struct.pack("<i", 2) + b"\x5a" * 152)
+        if how == "sparse":
+            kit.seek(zero_bytes, os.SEEK_CUR)
+        else:
+            block = b"\0" * (1 << 20)
+            for start in range(0, zero_bytes, len(block)):
+                kit.write(block[:min(len(block), zero_bytes - start)])
+        kit.write(entry)
+    header = bytearray(HEADER_TEMPLATE)
+    struct.pack_into("<I", header, 4, len(data) + 36)
+    struct.pack_into("<I", header, 40, len(data))
+    with open(wav_path, "wb") as wav:
+        wav.write(bytes(header) + data)
+
+
 def main(argv):
     command = argv[1] if len(argv) > 1 else ""
     if command == "by-hand-script" and len(argv) >= 4:
         by_hand_script(int(argv[2]), argv[3:])
     elif command == "check-wav" and len(argv) >= 5:
         check_wav(argv[2], int(argv[3]), argv[4:])
+    elif command == "check-folders" and len(argv) >= 4:
+        check_folders(argv[2], argv[3:])
     elif command == "check-copy" and len(argv) >= 4:
         check_copy(argv[2], argv[3:])
     elif command == "check-split" and len(argv) >= 5:
         check_split(argv[2], int(argv[3]), argv[4:])
+    elif command == "zero-run-kit" and len(argv) == 6 and argv[4] in ("stored", "sparse"):
+        zero_run_kit(argv[2], int(argv[3]), argv[4], argv[5])
     else:
         print(__doc__, file=sys.stderr)
         return 2

@@ -239,6 +239,60 @@ def main(results, out_path, mode):
             + " (ZEVERIVE on a terminal / ZEVERIVE to a file / floor)")
         add("")
 
+    add("## Options")
+    add("")
+    folders_id, list_id = read_tsv(os.path.join(results, "options", "ids.tsv"))[0]
+    folder_times = {}
+    for c in ("zeverive-k", "floor-folders"):
+        values = []
+        for name in sorted(os.listdir(os.path.join(results, "options"))):
+            if name.startswith(f"{folders_id}.{c}.r") and name.endswith(".json"):
+                with open(os.path.join(results, "options", name)) as f:
+                    values += json.load(f)["results"][0]["times"]
+        folder_times[c] = values
+    zk, ff = (statistics.median(folder_times[c]) for c in ("zeverive-k", "floor-folders"))
+    add(f"A folder per kit (`-k`) on {folders_id}: ZEVERIVE {fmt_seconds(zk)} (median of"
+        f" {len(folder_times['zeverive-k'])} runs), the complete-or-absent floor that also makes one folder"
+        f" per kit {fmt_seconds(ff)} ({len(folder_times['floor-folders'])} runs): {zk / ff:.2f}× —"
+        f" {verdict(zk / ff <= TIME_GOAL, judged)} (goal: within {TIME_GOAL:.2f}×).")
+    add("")
+    with open(os.path.join(results, "options", f"{list_id}.list.json")) as f:
+        listed = json.load(f)["results"][0]
+    reads = {}
+    for tag in ("empty", list_id):
+        calls = bytes_read = 0
+        with open(os.path.join(results, "options", f"{tag}.list.strace")) as f:
+            for line in f:
+                m = re.search(r"\b(read|readv|pread64|preadv|lseek)\(.*\)\s+=\s+(-?\d+)", line)
+                if m:
+                    calls += 1
+                    if m.group(1) != "lseek" and int(m.group(2)) > 0:
+                        bytes_read += int(m.group(2))
+        reads[tag] = (calls, bytes_read)
+    entries = sum(int(w[1]) * int(w[2]) for w in workloads if w[0] == list_id)
+    kit_bytes = sum(int(w[6]) for w in workloads if w[0] == list_id)
+    calls = (reads[list_id][0] - reads["empty"][0]) / entries
+    per_entry = (reads[list_id][1] - reads["empty"][1]) / entries
+    add(f"Listing (`-l`) {list_id}, {entries} entries in {kit_bytes:,} bytes of kits: {fmt_seconds(listed['median'])}"
+        f" (median of {len(listed['times'])} runs). Read and seek calls per entry: {calls:.2f}; bytes read per"
+        f" entry: {per_entry:.1f} (an entry's head is 39 bytes), both beyond what the same listing of a kit with"
+        " no samples reads (`strace -e trace=read,readv,pread64,preadv,lseek`).")
+    add("")
+
+    add("## Long runs of zeros before the first entry")
+    add("")
+    add("One kit of one 2,000-byte sample that follows a run of zero bytes, stored on disk or left as a"
+        " hole of a sparse file; time from hyperfine, user and system CPU its means over the same runs.")
+    add("")
+    add("| case | zero bytes | stored as | median | user CPU | system CPU |")
+    add("|---|---:|---|---:|---:|---:|")
+    for zid, zero_bytes, how in read_tsv(os.path.join(results, "zero", "cases.tsv")):
+        with open(os.path.join(results, "zero", f"{zid}.json")) as f:
+            result = json.load(f)["results"][0]
+        add(f"| {zid} | {int(zero_bytes):,} | {'a hole' if how == 'sparse' else 'zeros on disk'}"
+            f" | {fmt_seconds(result['median'])} | {fmt_seconds(result['user'])} | {fmt_seconds(result['system'])} |")
+    add("")
+
     add("## Goals")
     add("")
     zeverive_calls = strace_counts(os.path.join(results, "strace", f"{workloads[0][0]}.zeverive.file.txt"))

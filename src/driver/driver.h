@@ -2,21 +2,60 @@
 // closing report.
 #pragma once
 
+#include "instrument/publish.h"
+
 #include <string>
+#include <vector>
 
 namespace zeverive {
 
 enum class exit_status : int {
     success = 0,         // every kit converted (existing samples may be skipped)
     fatal = 1,           // an output file could not be made; the run stopped
-    usage = 2,           // nothing to do: the usage text was printed
+    usage = 2,           // nothing to do, or a command line that can't be run
     some_kits_failed = 3,
+    // Windows: Ctrl-C, Ctrl-Break or a closed console stopped the run (on
+    // Linux the tool ends by the signal instead)
+    interrupted = 130,
 };
 
+enum class command_action {
+    run,          // convert or list the kits the patterns name
+    help,         // print the usage text and the options
+    version,      // print the version and the home page
+    usage_error,  // the command line can't be run; `message` says why
+};
+
+// The command line as the run needs it: parsed once, then handed down.
+struct command_line {
+    command_action action = command_action::run;
+    std::string message;  // the one line that says what is wrong with it
+    bool list = false;
+    bool kit_folders = false;
+    bool verbose = false;
+    std::string output_directory;  // empty for the current directory
+    std::vector<instrument_format> instruments;  // each once, in the order of the enum
+    std::vector<std::string> patterns;
+};
+
+// Options come before the first pattern; "--" ends them, and everything
+// after the first pattern is a pattern too. `arguments` leaves out the
+// program's name.
+command_line parse_command_line(const std::vector<std::string>& arguments);
+
 void print_usage();
+void print_help();
+void print_version();
 
 // The pattern up to and including its last separator; empty without one.
 std::string directory_prefix(const std::string& pattern);
+
+// A kit's file name without ".drumkit" in any case.
+std::string kit_stem(const std::string& kit_file_name);
+
+// The folder name for a kit in kit-folder mode: its stem made safe like a
+// sample's name.
+std::string kit_folder_name(const std::string& kit_file_name);
 
 exit_status run(int argument_count, char** arguments);
 

@@ -6,14 +6,21 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
+#include <vector>
 
 namespace zeverive {
 
 namespace {
 
+// The tally of the run, summed from what each kit reports back.
 struct run_state {
     std::int32_t failed_kits = 0;
     std::int32_t skipped_files = 0;
+    std::int32_t skipped_samples = 0;
+    std::int32_t listed_samples = 0;
+    std::int64_t listed_bytes = 0;
+    std::set<std::string> kit_folders_taken;  // collision keys of this run's kit folders
 };
 
 void count_failed_kit(run_state& state)
@@ -22,36 +29,149 @@ void count_failed_kit(run_state& state)
     ++state.skipped_files;
 }
 
-enum class pattern_result { searched, matched_nothing, fatal };
-
-pattern_result convert_matches(const std::string& pattern, run_state& state)
-{
-    const std::string prefix = directory_prefix(pattern);
+// What one pattern named, taken before the first kit is converted, so that
+// no pattern can match files the run itself has written.
+struct pattern_matches {
+    std::string pattern;
+    std::string prefix;
     directory_search search;
-    find_entry entry;
-    if (search_start(pattern, search, entry) == search_result::none_left)
-        return pattern_result::matched_nothing;
+    find_entry first;
+    bool matched = false;
+};
 
+std::vector<pattern_matches> search_all(const std::vector<std::string>& patterns)
+{
+    std::vector<pattern_matches> all;
+    for (const std::string& pattern : patterns) {
+        pattern_matches matches;
+        matches.pattern = pattern;
+        matches.prefix = directory_prefix(pattern);
+        matches.matched = search_start(pattern, matches.search, matches.first) ==
+                          search_result::found;
+        all.push_back(std::move(matches));
+    }
+    return all;
+}
+
+// Two kits of one name in one run never share a folder: the later one gets
+// "NAME (2)", and so on, in the order the run meets them. A folder that is
+// already there from an earlier run is used as it stands, so the same
+// command resumes every kit in its own folder; a file in the folder's place
+// is passed over.
+std::string claim_kit_folder(const std::string& kit_file_name, const std::string& output_directory,
+                             run_state& state)
+{
+    const std::string base = kit_folder_name(kit_file_name);
+    std::string folder = unique_name(base, state.kit_folders_taken);
+    while (path_exists(join_path(output_directory, folder)) &&
+           !is_directory(join_path(output_directory, folder)))
+        folder = unique_name(base, state.kit_folders_taken);
+    return folder;
+}
+
+enum class pattern_result { searched, interrupted, fatal };
+
+// A kit's instrument files, once it is converted completely: a kit that
+// fails is never offered to a player in part.
+pattern_result write_instruments(const std::string& path, const std::string& kit_file_name,
+                                 const std::string& folder_name, const command_line& command,
+                                 const kit_settings& settings, const kit_outcome& outcome)
+{
+    if (outcome.result != kit_result::converted) {
+        if (outcome.result == kit_result::failed)
+            std::printf("- no instrument files for a kit that was not converted completely.\n");
+        return pattern_result::searched;
+    }
+    if (outcome.samples.empty()) {
+        std::printf("- no instrument files for a kit without samples.\n");
+        return pattern_result::searched;
+    }
+    instrument_kit kit{kit_stem(kit_file_name), {}};
+    std::vector<std::int64_t> data_offsets;
+    for (const converted_sample& sample : outcome.samples) {
+        kit.samples.push_back({sample.stored_name, utf8_from_host_name(sample.file_name), sample.data_bytes});
+        data_offsets.push_back(sample.data_offset);
+    }
+    const instrument_request request{path, settings.output.directory, folder_name, command.instruments};
+    switch (publish_instruments(request, kit, data_offsets, settings.output)) {
+    case instruments_result::done:
+        return pattern_result::searched;
+    case instruments_result::interrupted:
+        return pattern_result::interrupted;
+    case instruments_result::fatal:
+        return pattern_result::fatal;
+    }
+    return pattern_result::fatal;
+}
+
+void add_to_tally(const kit_outcome& outcome, run_state& state)
+{
+    state.skipped_samples += outcome.skipped_samples;
+    state.listed_samples += outcome.listed_samples;
+    state.listed_bytes += outcome.listed_bytes;
+}
+
+pattern_result convert_matches(pattern_matches& matches, const command_line& command,
+                               const kit_settings& run_settings, run_state& state)
+{
+    find_entry entry = matches.first;
     search_result next = search_result::found;
     while (next == search_result::found) {
-        const std::string path = prefix + entry.name;
+        if (interrupt_requested())
+            return pattern_result::interrupted;
+        const std::string path = matches.prefix + entry.name;
         if ((entry.attributes & directory_attribute) != 0) {
-            std::printf("'%s' = dir\n", path.c_str());
-            next = search_next(search, entry);
+            std::printf("'%s' = dir\n", shown(path, run_settings.output).c_str());
+            next = search_next(matches.search, entry);
             continue;
         }
-        next = search_next(search, entry);
-        switch (convert_kit(path)) {
+        kit_settings settings = run_settings;
+        const std::string kit_file_name = entry.name;
+        std::string folder_name;
+        if (command.kit_folders) {
+            folder_name = claim_kit_folder(kit_file_name, command.output_directory, state);
+            settings.output.directory = join_path(command.output_directory, folder_name);
+        }
+        next = search_next(matches.search, entry);
+        const kit_outcome outcome = convert_kit(path, settings);
+        add_to_tally(outcome, state);
+        if (settings.collect_samples) {
+            switch (write_instruments(path, kit_file_name, folder_name, command, settings, outcome)) {
+            case pattern_result::searched:
+                break;
+            case pattern_result::interrupted:
+                return pattern_result::interrupted;
+            case pattern_result::fatal:
+                return pattern_result::fatal;
+            }
+        }
+        switch (outcome.result) {
         case kit_result::converted:
             break;
         case kit_result::failed:
             count_failed_kit(state);
             break;
+        case kit_result::interrupted:
+            return pattern_result::interrupted;
         case kit_result::fatal:
             return pattern_result::fatal;
         }
     }
+    if (next == search_result::failed) {
+        // The kits after the last name read may be missing from the run.
+        std::printf("- can't read the directory of '%s' to its end!\n",
+                    shown(matches.pattern, run_settings.output).c_str());
+        report_reason(matches.search.error, run_settings.output);
+        count_failed_kit(state);
+    }
     return pattern_result::searched;
+}
+
+// The log of an interrupted run ends here, instead of the closing report;
+// every file it names as written is on disk and whole.
+void print_interrupted()
+{
+    std::printf("- interrupted! the run stopped; no half-written file was kept.\n");
 }
 
 void print_closing_report(const run_state& state)
@@ -61,20 +181,107 @@ void print_closing_report(const run_state& state)
     else
         std::printf("+ all kits converted successfully.\n");
     std::printf("o skipped files: %i   skipped samples: %i\n",
-                static_cast<int>(state.skipped_files), static_cast<int>(skipped_samples));
+                static_cast<int>(state.skipped_files), static_cast<int>(state.skipped_samples));
     std::printf("thanks for using ZEVERIVE!\n");
     std::printf("%s   %s\n", ZEVERIVE_CONTACT, ZEVERIVE_HOMEPAGE);
+}
+
+void print_listing_report(const run_state& state)
+{
+    if (state.failed_kits > 0)
+        std::printf("- some files could not be listed!\n");
+    else
+        std::printf("+ all kits listed completely.\n");
+    std::printf("o skipped files: %i   listed samples: %i (%lld bytes, %s seconds)\n",
+                static_cast<int>(state.skipped_files), static_cast<int>(state.listed_samples),
+                static_cast<long long>(state.listed_bytes), seconds_text(state.listed_bytes).c_str());
+}
+
+kit_settings settings_for(const command_line& command)
+{
+    kit_settings settings;
+    settings.action = command.list ? kit_action::list : kit_action::convert;
+    settings.output.directory = command.output_directory;
+    settings.output.whole_names = command.kit_folders;
+    // Listing writes nothing, instrument files included.
+    settings.collect_samples = !command.instruments.empty() && !command.list;
+    settings.output.show_reasons = command.verbose;
+    settings.output.on_terminal = standard_output_is_terminal();
+    return settings;
+}
+
+exit_status run_batch(const command_line& command)
+{
+    prepare_host(static_cast<int>(exit_status::interrupted));
+    const kit_settings settings = settings_for(command);
+    // A shell that expands wildcards hands over many names: each is a
+    // pattern of its own, all in one run with one tally.
+    std::vector<pattern_matches> all = search_all(command.patterns);
+    if (all.size() == 1 && !all.front().matched) {
+        print_usage();
+        return exit_status::usage;
+    }
+    run_state state;
+    for (pattern_matches& matches : all) {
+        if (!matches.matched) {
+            std::printf("- can't open file '%s'!\n", shown(matches.pattern, settings.output).c_str());
+            const host_error nothing_matched{0, "no name matches the pattern"};
+            report_reason(matches.search.error.code != 0 ? matches.search.error : nothing_matched,
+                          settings.output);
+            count_failed_kit(state);
+            continue;
+        }
+        switch (convert_matches(matches, command, settings, state)) {
+        case pattern_result::searched:
+            break;
+        case pattern_result::interrupted:
+            print_interrupted();
+            return exit_status::fatal;
+        case pattern_result::fatal:
+            return exit_status::fatal;
+        }
+    }
+    if (interrupt_requested()) {
+        print_interrupted();
+        return exit_status::fatal;
+    }
+
+    if (command.list)
+        print_listing_report(state);
+    else
+        print_closing_report(state);
+    return state.failed_kits > 0 ? exit_status::some_kits_failed : exit_status::success;
 }
 
 }  // namespace
 
 std::string directory_prefix(const std::string& pattern)
 {
-    for (std::size_t end = pattern.size(); end > 0; --end) {
-        if (is_path_separator(pattern[end - 1]))
-            return pattern.substr(0, end);
+    return pattern.substr(0, directory_part_bytes(pattern));
+}
+
+std::string kit_stem(const std::string& kit_file_name)
+{
+    static constexpr char suffix[] = ".drumkit";
+    constexpr std::size_t suffix_bytes = sizeof suffix - 1;
+    std::string stem = kit_file_name;
+    if (stem.size() >= suffix_bytes) {
+        bool matches = true;
+        for (std::size_t i = 0; i < suffix_bytes; ++i) {
+            char c = stem[stem.size() - suffix_bytes + i];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            matches = matches && c == suffix[i];
+        }
+        if (matches)
+            stem.resize(stem.size() - suffix_bytes);
     }
-    return {};
+    return stem;
+}
+
+std::string kit_folder_name(const std::string& kit_file_name)
+{
+    return safe_name(kit_stem(kit_file_name));
 }
 
 exit_status run(int argument_count, char** arguments)
@@ -83,32 +290,35 @@ exit_status run(int argument_count, char** arguments)
         print_usage();
         return exit_status::usage;
     }
-
-    prepare_host();
-    // A shell that expands wildcards hands over many names: each is a
-    // pattern of its own, all in one run with one tally.
-    const bool single_pattern = argument_count == 2;
-    run_state state;
-    for (int i = 1; i < argument_count; ++i) {
-        const std::string pattern = arguments[i];
-        switch (convert_matches(pattern, state)) {
-        case pattern_result::searched:
-            break;
-        case pattern_result::matched_nothing:
-            if (single_pattern) {
-                print_usage();
-                return exit_status::usage;
-            }
-            std::printf("- can't open file '%s'!\n", pattern.c_str());
-            count_failed_kit(state);
-            break;
-        case pattern_result::fatal:
-            return exit_status::fatal;
-        }
+    std::string lost;
+    if (check_arguments(argument_count, arguments, lost) == arguments_result::characters_lost) {
+        // Such an argument would name other files than the user meant: a
+        // '?' in its place is a wildcard.
+        std::printf("- the argument '%s' holds characters that this system's code page lacks "
+                    "(shown as '?'); name the file by its short name (dir /x) or rename it.\n",
+                    lost.c_str());
+        return exit_status::usage;
     }
-
-    print_closing_report(state);
-    return state.failed_kits > 0 ? exit_status::some_kits_failed : exit_status::success;
+    const command_line command =
+        parse_command_line(std::vector<std::string>(arguments + 1, arguments + argument_count));
+    switch (command.action) {
+    case command_action::help:
+        print_help();
+        return exit_status::success;
+    case command_action::version:
+        print_version();
+        return exit_status::success;
+    case command_action::usage_error:
+        std::printf("%s\n", command.message.c_str());
+        return exit_status::usage;
+    case command_action::run:
+        break;
+    }
+    if (command.patterns.empty()) {
+        print_usage();
+        return exit_status::usage;
+    }
+    return run_batch(command);
 }
 
 }  // namespace zeverive

@@ -2,9 +2,7 @@
 
 namespace zeverive {
 
-namespace {
-
-bool ends_in_wav(const std::string& name)
+bool ends_in_wav(std::string_view name)
 {
     static constexpr char suffix[] = ".wav";
     if (name.size() < 4)
@@ -20,16 +18,11 @@ bool ends_in_wav(const std::string& name)
     return true;
 }
 
-}  // namespace
-
 std::string output_name(const std::string& sample_name)
 {
     // Whatever host made the kit, no separator may lead the file out of the
     // current directory.
-    const std::size_t last_separator = sample_name.find_last_of("\\/:");
-    std::string name = last_separator == std::string::npos
-                           ? sample_name
-                           : sample_name.substr(last_separator + 1);
+    std::string name = sample_name.substr(name_part_start(sample_name));
     if (!ends_in_wav(sample_name))
         name += ".wav";
     return name;

@@ -2,18 +2,15 @@
 // are whole.
 #include "harness.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace e2e {
 namespace {
 
 using kit_builder::entry;
 using kit_builder::kit;
 using kit_builder::pcm;
-
-std::string sample_line(const std::string& name, const std::string& file, std::size_t data_bytes)
-{
-    return "-> sample '" + name + "' ('" + file + "'), len=" + std::to_string(data_bytes) +
-           " bytes\n";
-}
 
 TEST(usage, printed_when_there_is_nothing_to_do)
 {
@@ -196,6 +193,105 @@ TEST(conversion, long_paths_have_no_limit)
                                    sample_line("s", "s.wav", 16) + "+ kit completely converted.\n") +
                                  closing_report(0, 0));
     EXPECT_TRUE(read_file(dir.path("s.wav")) == wav_file(data));
+}
+
+// The tool reads kits through a buffer of 65,536 bytes: the first read (of
+// the magic) fills it up to offset 65,540, and each refill that a read
+// straight into the caller brings along reaches 65,537 bytes further. The
+// fields at and around those edges must read as anywhere else; the suite's
+// run against the tool with a buffer of a few bytes moves the edges
+// everywhere else.
+struct edge_layout {
+    std::size_t zero_run_bytes;
+    std::size_t first_data_bytes;
+};
+
+void expect_converted_whole(const edge_layout& layout)
+{
+    SCOPED_TRACE("zero run " + std::to_string(layout.zero_run_bytes) + ", first sample " +
+                 std::to_string(layout.first_data_bytes) + " bytes");
+    scratch dir;
+    const bytes kick = pcm(layout.first_data_bytes / 2, 1), snare = pcm(300, 2);
+    const kit spec{.zero_run_bytes = layout.zero_run_bytes,
+                   .entries = {{"kick", kick}, {"snare", snare}}};
+    dir.write_kit("k.drumkit", spec);
+    const run_result result = dir.run({"k.drumkit"});
+    EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 3 samples\n" +
+                                   sample_line("kick", "kick.wav", kick.size()) +
+                                   sample_line("snare", "snare.wav", 600) +
+                                   "+ kit completely converted.\n") +
+                                 closing_report(0, 0));
+    EXPECT_EQ(result.exit_status, 0);
+    expect_files(dir.work(), {{"k.drumkit", kit_builder::build(spec)},
+                              {"kick.wav", wav_file(kick)},
+                              {"snare.wav", wav_file(snare)}});
+}
+
+TEST(buffer_edges, the_first_entry_reads_whole_wherever_it_starts)
+{
+    constexpr std::size_t buffer_bytes = 65536;
+    constexpr std::size_t first_search_offset = 160;
+    for (std::size_t refill = 0; refill < 3; ++refill) {
+        const std::size_t edge = 4 + buffer_bytes + refill * (buffer_bytes + 1);
+        for (std::size_t start = edge - 2; start <= edge + 2; ++start)
+            expect_converted_whole({start - first_search_offset, 512});
+    }
+}
+
+TEST(buffer_edges, an_entry_head_reads_whole_wherever_the_buffer_ends_in_it)
+{
+    // The first entry's data begins at offset 199 without a zero run; its
+    // size puts the second entry's 39-byte head across the first edge.
+    constexpr std::size_t first_edge = 4 + 65536;
+    constexpr std::size_t first_data_offset = 160 + 39;
+    for (std::size_t before_edge = 1; before_edge <= 41; before_edge += 2)
+        expect_converted_whole({0, first_edge - before_edge - first_data_offset});
+}
+
+// Gigabytes of zeros before the first entry: the holes of a sparse file are
+// passed over, the zeros after them read, and a kit of nothing but zeros
+// ends as cut short.
+TEST(conversion, a_sparse_run_of_zeros_before_the_first_entry)
+{
+    constexpr long long hole_bytes = 1LL << 30;
+    scratch dir;
+    const bytes tom = pcm(100, 3);
+    const kit spec{.entries = {{"tom", tom}}};
+    const bytes whole = kit_builder::build(spec);
+    const bytes head(whole.begin(), whole.begin() + 160);
+    const bytes entry(whole.begin() + 160, whole.end());
+
+    // In a directory of their own: the checks of the work directory read
+    // every file in it.
+    dir.write("kits/sparse.drumkit", head);
+    dir.write("kits/zeros.drumkit", head);
+    for (const std::string name : {"sparse.drumkit", "zeros.drumkit"}) {
+        const int descriptor = ::open(dir.path("kits/" + name).c_str(), O_WRONLY);
+        ASSERT_GE(descriptor, 0);
+        // A hole, a stretch of zeros that is stored, then (in one of them)
+        // the entry.
+        ASSERT_EQ(::ftruncate(descriptor, 160 + hole_bytes), 0);
+        ASSERT_EQ(::lseek(descriptor, 0, SEEK_END), 160 + hole_bytes);
+        const bytes stored_zeros(70000, 0);
+        ASSERT_EQ(::write(descriptor, stored_zeros.data(), stored_zeros.size()),
+                  static_cast<ssize_t>(stored_zeros.size()));
+        if (name == "sparse.drumkit")
+            ASSERT_EQ(::write(descriptor, entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
+        else
+            ASSERT_EQ(::ftruncate(descriptor, 160 + 2 * hole_bytes), 0);
+        ASSERT_EQ(::close(descriptor), 0);
+    }
+
+    const std::string sparse = host_path("kits", "sparse.drumkit");
+    const std::string zeros = host_path("kits", "zeros.drumkit");
+    const run_result result = dir.run({sparse, zeros});
+    EXPECT_EQ(result.output, lines("--> kit '" + sparse + "' opened\n+ 2 samples\n" +
+                                   sample_line("tom", "tom.wav", 200) +
+                                   "+ kit completely converted.\n"
+                                   "--> kit '" + zeros + "' opened\n+ 2 samples\n"
+                                   "- unexpected end of file! file must be corrupt!\n") +
+                                 closing_report(1, 0));
+    EXPECT_TRUE(read_file(dir.path("tom.wav")) == wav_file(tom));
 }
 
 TEST(conversion, the_demo_kit_converts)

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <grp.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -86,6 +88,51 @@ struct process_result {
     int signal = 0;
 };
 
+// A pseudo-terminal whose far end the child takes as standard output, raw,
+// so the bytes arrive as written (no CR added before each LF).
+struct terminal_pair {
+    int controller = -1;
+    std::string device;
+};
+
+terminal_pair open_terminal()
+{
+    terminal_pair pair;
+    pair.controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (pair.controller < 0 || ::grantpt(pair.controller) != 0 || ::unlockpt(pair.controller) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    pair.device = ::ptsname(pair.controller);
+    return pair;
+}
+
+int open_terminal_output(const std::string& device)
+{
+    ::setsid();
+    const int out = ::open(device.c_str(), O_RDWR);
+    termios mode {};
+    if (out < 0 || ::tcgetattr(out, &mode) != 0)
+        return -1;
+    ::cfmakeraw(&mode);
+    return ::tcsetattr(out, TCSANOW, &mode) == 0 ? out : -1;
+}
+
+// Everything the child wrote to the terminal, until it closed its end.
+void drain_terminal(int controller, const std::string& output_path)
+{
+    bytes content;
+    char block[4096];
+    for (;;) {
+        const ssize_t got = ::read(controller, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;  // EIO once the child's end is closed
+        content.insert(content.end(), block, block + got);
+    }
+    ::close(controller);
+    kit_builder::write_file(output_path, content);
+}
+
 process_result run_process(const std::vector<std::string>& command, const std::string& directory,
                            const std::string& output_path, const run_options& options)
 {
@@ -94,11 +141,17 @@ process_result run_process(const std::vector<std::string>& command, const std::s
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
+    terminal_pair terminal;
+    if (options.terminal)
+        terminal = open_terminal();
     const pid_t child = ::fork();
     if (child == 0) {
         // Output goes to a file, never a pipe: helpers of a runner such as
         // wine may outlive the tool and hold a pipe open for ever.
-        const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string& target =
+            options.standard_output.empty() ? output_path : options.standard_output;
+        const int out = options.terminal ? open_terminal_output(terminal.device)
+                                         : ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = ::open("/dev/null", O_RDONLY);
         if (out < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(in, 0) < 0 || ::chdir(directory.c_str()) != 0)
             ::_exit(127);
@@ -113,6 +166,8 @@ process_result run_process(const std::vector<std::string>& command, const std::s
                                static_cast<rlim_t>(options.address_space_limit_bytes)};
             ::setrlimit(RLIMIT_AS, &limit);
         }
+        for (const auto& [name, value] : options.environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         if (!options.faults.empty()) {
             for (const auto& [name, value] : options.faults)
                 ::setenv(name.c_str(), value.c_str(), 1);
@@ -129,6 +184,8 @@ process_result run_process(const std::vector<std::string>& command, const std::s
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    if (options.terminal)
+        drain_terminal(terminal.controller, output_path);
     process_result result;
     int status = 0;
     if (child > 0 && ::waitpid(child, &status, 0) == child) {
@@ -225,6 +282,16 @@ std::string usage_text()
                  "\n wildcards allowed!\n");
 }
 
+std::string opened(const std::string& path)
+{
+    return "--> kit '" + path + "' opened\n";
+}
+
+std::string sample_line(const std::string& name, const std::string& file, std::size_t data_bytes)
+{
+    return "-> sample '" + name + "' ('" + file + "'), len=" + std::to_string(data_bytes) + " bytes\n";
+}
+
 std::string closing_report(int skipped_files, int skipped_samples)
 {
     std::string report = skipped_files > 0 ? "- some files could not be converted!\n"
@@ -283,17 +350,23 @@ void scratch::give_to_unprivileged_user() const
 {
     if (!running_as_root())
         return;
-    ::chown(work_.c_str(), unprivileged_id, unprivileged_id);
-    for (const auto& item : fs::recursive_directory_iterator(work_))
-        ::lchown(item.path().c_str(), unprivileged_id, unprivileged_id);
+    // A tree left to root would fail the test later, for a reason it hides.
+    if (::chown(work_.c_str(), unprivileged_id, unprivileged_id) != 0)
+        ADD_FAILURE() << "can't give " << work_ << " away: " << std::strerror(errno);
+    for (const auto& item : fs::recursive_directory_iterator(work_)) {
+        if (::lchown(item.path().c_str(), unprivileged_id, unprivileged_id) != 0)
+            ADD_FAILURE() << "can't give " << item.path() << " away: " << std::strerror(errno);
+    }
 }
 
 run_result scratch::run(const std::vector<std::string>& arguments, const run_options& options) const
 {
     std::vector<std::string> command = split_words(environment("ZEVERIVE_E2E_RUNNER"));
+    command.insert(command.end(), options.wrapper.begin(), options.wrapper.end());
     command.push_back(reachable_binary(options.unprivileged));
     command.insert(command.end(), arguments.begin(), arguments.end());
     const std::string output_path = root_ + "/stdout";
+    ::unlink(output_path.c_str());
     const process_result process = run_process(command, work_, output_path, options);
     return {process.exit_status, process.signal, as_text(read_file(output_path))};
 }
@@ -339,9 +412,23 @@ std::map<std::string, bytes> files_in(const std::string& directory)
     return files;
 }
 
-void expect_files(const std::string& directory, const std::map<std::string, bytes>& expected)
+std::map<std::string, bytes> files_under(const std::string& directory)
 {
-    const auto actual = files_in(directory);
+    std::map<std::string, bytes> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(directory, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file())
+            files[fs::relative(it->path(), directory).string()] = read_file(it->path().string());
+    }
+    return files;
+}
+
+namespace {
+
+void expect_same_files(const std::string& directory, const std::map<std::string, bytes>& actual,
+                       const std::map<std::string, bytes>& expected)
+{
     std::vector<std::string> actual_names;
     std::vector<std::string> expected_names;
     for (const auto& [name, content] : actual)
@@ -355,21 +442,43 @@ void expect_files(const std::string& directory, const std::map<std::string, byte
     }
 }
 
+}  // namespace
+
+void expect_files(const std::string& directory, const std::map<std::string, bytes>& expected)
+{
+    expect_same_files(directory, files_in(directory), expected);
+}
+
+void expect_tree(const std::string& directory, const std::map<std::string, bytes>& expected)
+{
+    expect_same_files(directory, files_under(directory), expected);
+}
+
 void expect_readable_wavs(const std::string& directory)
 {
     std::vector<std::string> wavs;
     std::map<std::string, std::size_t> sizes;
-    for (const auto& [name, content] : files_in(directory)) {
+    std::error_code error;
+    // Only the WAVs are read: kits of some tests are gigabytes of holes.
+    for (auto it = fs::recursive_directory_iterator(directory, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const std::string name = fs::relative(it->path(), directory).string();
         std::string lower = name;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         const bool is_wav = lower.size() > 4 && lower.substr(lower.size() - 4) == ".wav";
+        if (!is_wav || !it->is_regular_file())
+            continue;
         // Files a test put there itself, to stand in the tool's way, aren't WAVs.
-        const bool written_by_tool =
-            content.size() >= 4 && std::equal(content.begin(), content.begin() + 4, "RIFF");
-        if (is_wav && written_by_tool) {
+        char magic[4] = {};
+        std::FILE* file = std::fopen(it->path().c_str(), "rb");
+        const bool written_by_tool = file != nullptr && std::fread(magic, 1, 4, file) == 4 &&
+                                     std::memcmp(magic, "RIFF", 4) == 0;
+        if (file != nullptr)
+            std::fclose(file);
+        if (written_by_tool) {
             wavs.push_back(name);
-            sizes[name] = content.size();
+            sizes[name] = static_cast<std::size_t>(it->file_size());
         }
     }
     if (wavs.empty())

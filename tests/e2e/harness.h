@@ -31,15 +31,30 @@ std::string lines(const std::string& text);
 std::string host_path(const std::string& directory, const std::string& name);
 
 std::string usage_text();
+
+// The progress lines of a kit opened and of a sample being written, with
+// "\n" (apply lines() for the host's line end).
+std::string opened(const std::string& path);
+std::string sample_line(const std::string& name, const std::string& file, std::size_t data_bytes);
 std::string closing_report(int skipped_files, int skipped_samples);
 
 struct run_options {
     bool unprivileged = false;           // drop root, so permissions count
     long file_size_limit_bytes = -1;     // RLIMIT_FSIZE, with SIGXFSZ ignored
     long address_space_limit_bytes = -1; // RLIMIT_AS
+    // Standard output is a pseudo-terminal in raw mode instead of a file.
+    bool terminal = false;
+    // Standard output goes to this path instead of a file of the harness
+    // (for example /dev/full); the output is then not captured.
+    std::string standard_output;
     // Variables for the fault shim; when any are given, the shim (built with
     // the tests, or named by ZEVERIVE_E2E_FAULT_SHIM) is preloaded into the tool.
     std::vector<std::pair<std::string, std::string>> faults;
+    // More variables for the tool's environment (a locale, say).
+    std::vector<std::pair<std::string, std::string>> environment;
+    // A program that starts the tool itself: its path and arguments, put
+    // before the tool's path in the command (under the runner, if any).
+    std::vector<std::string> wrapper;
 };
 
 struct run_result {
@@ -80,12 +95,19 @@ bytes wav_file(const bytes& data);  // the header the tool must write, then data
 // Every regular file in the directory (not below it) and its content.
 std::map<std::string, bytes> files_in(const std::string& directory);
 
+// Every regular file below the directory, by its path relative to it
+// ("rock/kick.wav"), and its content.
+std::map<std::string, bytes> files_under(const std::string& directory);
+
 // Checks that the directory holds exactly these files, byte for byte.
 void expect_files(const std::string& directory, const std::map<std::string, bytes>& expected);
 
+// The same for the whole tree below the directory, by relative paths.
+void expect_tree(const std::string& directory, const std::map<std::string, bytes>& expected);
+
 // Checks that a WAV reader we did not write reads every .wav the tool wrote
-// there as mono 16-bit 44,100 Hz with the right number of frames. Every
-// scratch directory runs it when its test ends.
+// there or below as mono 16-bit 44,100 Hz with the right number of frames.
+// Every scratch directory runs it when its test ends.
 void expect_readable_wavs(const std::string& directory);
 
 bool running_as_root();

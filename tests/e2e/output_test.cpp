@@ -187,6 +187,118 @@ TEST(directories, a_link_to_a_directory_is_a_directory)
     EXPECT_EQ(result.output, lines("'linked.drumkit' = dir\n") + closing_report(0, 0));
 }
 
+// A directory that may be listed but not entered: nothing in it can be
+// examined, but the listing says which entries are directories.
+TEST(directories, in_a_directory_that_cannot_be_entered_are_still_directories)
+{
+    if (windows_host())
+        GTEST_SKIP() << "listing without entering is a POSIX permission";
+    scratch dir;
+    dir.make_directory("rnox/sub");
+    dir.give_to_unprivileged_user();
+    // Readable, not searchable, for the user who runs the tool.
+    ::chmod(dir.path("rnox").c_str(), 0644);
+    const run_result result = dir.run({"rnox/*"}, {.unprivileged = true});
+    const std::string report = closing_report(0, 0);
+    ASSERT_GE(result.output.size(), report.size()) << result.output;
+    EXPECT_EQ(result.output.substr(result.output.size() - report.size()), report);
+    EXPECT_EQ(sorted_lines(result.output.substr(0, result.output.size() - report.size())),
+              sorted_lines("'rnox/.' = dir\n'rnox/..' = dir\n'rnox/sub' = dir\n"));
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+// A name without wildcards is opened as named, also where the directory
+// may be entered but not listed.
+TEST(permissions, a_kit_named_in_a_directory_that_cannot_be_listed_converts)
+{
+    if (windows_host() && running_as_root())
+        GTEST_SKIP() << "wine run by root ignores permissions";
+    scratch dir;
+    const bytes data = pcm(4);
+    dir.write_kit("kits/rock.drumkit", {.entries = {{"s", data}}});
+    dir.write_kit("kits/pop.drumkit", {.entries = {{"t", data}}});
+    dir.give_to_unprivileged_user();
+    // Searchable, not readable.
+    ::chmod(dir.path("kits").c_str(), 0111);
+    const std::string rock = host_path("kits", "rock.drumkit");
+    const std::string pop = host_path("kits", "pop.drumkit");
+    const std::string converted = "+ 2 samples\n-> sample 's' ('s.wav'), len=8 bytes\n"
+                                  "+ kit completely converted.\n";
+    // Alone and among others, where a failed search would give the usage
+    // text or a can't-open line.
+    const run_result alone = dir.run({rock}, {.unprivileged = true});
+    EXPECT_EQ(alone.output, lines("--> kit '" + rock + "' opened\n" + converted) + closing_report(0, 0));
+    EXPECT_EQ(alone.exit_status, 0);
+    const run_result among = dir.run({pop, rock}, {.unprivileged = true});
+    EXPECT_EQ(among.output, lines("--> kit '" + pop + "' opened\n+ 2 samples\n"
+                                  "-> sample 't' ('t.wav'), len=8 bytes\n"
+                                  "+ kit completely converted.\n"
+                                  "--> kit '" + rock + "' opened\n+ 2 samples\n"
+                                  "-> sample 's' ('s.wav'), len=8 bytes\n"
+                                  "- file 's.wav' already exists! skipping file.\n"
+                                  "+ kit completely converted.\n") +
+                                closing_report(0, 1));
+}
+
+// Every pattern is searched before the first kit is converted: a later
+// pattern never matches a file the same run has written.
+TEST(patterns, never_match_files_the_run_has_written)
+{
+    scratch dir;
+    const bytes data = pcm(4);
+    dir.write_kit("a.drumkit", {.entries = {{"new", data}}});
+    dir.write("old.wav", {'o', 'l', 'd'});
+    const run_result result = dir.run({"a.drumkit", "*.wav"});
+    EXPECT_EQ(result.output, lines("--> kit 'a.drumkit' opened\n+ 2 samples\n"
+                                   "-> sample 'new' ('new.wav'), len=8 bytes\n"
+                                   "+ kit completely converted.\n"
+                                   "--> kit 'old.wav' opened\n"
+                                   "not a .drumkit file!\a\n") +
+                                 closing_report(1, 0));
+    EXPECT_EQ(result.exit_status, 3);
+    EXPECT_TRUE(read_file(dir.path("new.wav")) == wav_file(data));
+}
+
+// On a terminal a kit's names can't act as control sequences: every
+// control byte shows as '?'. In a file or a pipe the names stay as they are,
+// and the files always get the names the kit gives.
+TEST(names, control_bytes_show_as_question_marks_on_a_terminal_only)
+{
+    if (windows_host())
+        GTEST_SKIP() << "a pseudo-terminal is no Windows console";
+    const std::string hostile = "red\x1b[31m\nline\x7f\x01";
+    const std::string shown_name = "red?[31m?line??";
+    const bytes data = pcm(2);
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "terminal" : "file");
+        scratch dir;
+        dir.write_kit("k\x1b.drumkit", {.entries = {{hostile, data}}});
+        const run_result result = dir.run({"k*.drumkit"}, {.terminal = terminal});
+        const std::string& name = terminal ? shown_name : hostile;
+        const std::string kit_path = terminal ? "k?.drumkit" : "k\x1b.drumkit";
+        EXPECT_EQ(result.output, "--> kit '" + kit_path + "' opened\n+ 2 samples\n"
+                                 "-> sample '" + name + "' ('" + name + ".wav'), len=4 bytes\n"
+                                 "+ kit completely converted.\n" + closing_report(0, 0));
+        EXPECT_TRUE(read_file(dir.path(hostile + ".wav")) == wav_file(data));
+    }
+}
+
+// Nothing can be said about output that can't be written; the files are
+// all written, and the status says the log was lost.
+TEST(fatal, standard_output_that_cannot_be_written_makes_the_status_1)
+{
+    if (windows_host())
+        GTEST_SKIP() << "/dev/full is a Linux device";
+    scratch dir;
+    const bytes a = pcm(4, 1), b = pcm(5, 2);
+    dir.write_kit("k.drumkit", {.entries = {{"a", a}, {"b", b}}});
+    const run_result result = dir.run({"k.drumkit"}, {.standard_output = "/dev/full"});
+    EXPECT_EQ(result.exit_status, 1);
+    expect_files(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))},
+                              {"a.wav", wav_file(a)},
+                              {"b.wav", wav_file(b)}});
+}
+
 TEST(permissions, a_read_only_kit_converts)
 {
     if (windows_host() && running_as_root())

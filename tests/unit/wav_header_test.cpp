@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -23,8 +24,8 @@ TEST(wav_header, sizes_follow_the_data)
     // 20,000,000 bytes: the largest sample a kit may hold
     const auto header = zeverive::wav_header(20000000, 44100);
     const auto u32 = [&](std::size_t at) {
-        return header[at] | header[at + 1] << 8 | header[at + 2] << 16 |
-               static_cast<std::uint32_t>(header[at + 3]) << 24;
+        const auto byte = [&](std::size_t offset) { return std::uint32_t{header[at + offset]}; };
+        return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
     };
     EXPECT_EQ(u32(4), 20000036u);
     EXPECT_EQ(u32(40), 20000000u);

@@ -1,0 +1,435 @@
+// The options for collections: an output folder, a folder per kit, a
+// listing, reasons, help and version; and the rules of the command line.
+#include "harness.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace e2e {
+namespace {
+
+using kit_builder::build;
+using kit_builder::entry;
+using kit_builder::kit;
+using kit_builder::pcm;
+
+// ---- the command line ---------------------------------------------------------
+
+TEST(command_line, help_and_version_exit_0)
+{
+    scratch dir;
+    std::vector<std::vector<std::string>> asking_for_help = {{"-h"}, {"--help"}, {"-k", "--help", "x"}};
+    if (windows_host())
+        asking_for_help.push_back({"/?"});
+    for (const auto& arguments : asking_for_help) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const run_result result = dir.run(arguments);
+        EXPECT_EQ(result.exit_status, 0);
+        ASSERT_EQ(result.output.substr(0, usage_text().size()), usage_text());
+        for (const char* option : {"-d, --directory=DIR", "-k, --kit-folders", "-l, --list",
+                                   "-v, --verbose", "-h, --help", "-V, --version", "  --  "})
+            EXPECT_NE(result.output.find(option), std::string::npos) << option;
+    }
+    for (const std::string option : {"-V", "--version"}) {
+        const run_result result = dir.run({option});
+        EXPECT_EQ(result.output, lines("ZEVERIVE 1.0\nhttps://zeverive.example.org\n"));
+        EXPECT_EQ(result.exit_status, 0);
+    }
+    expect_files(dir.work(), {});
+}
+
+struct refused_case {
+    std::vector<std::string> arguments;
+    std::string problem;
+};
+
+void PrintTo(const refused_case& c, std::ostream* out)
+{
+    *out << testing::PrintToString(c.arguments);
+}
+
+// One line that names what is wrong and points to --help, status 2, and
+// nothing converted.
+TEST(command_line, a_line_that_cannot_be_run_is_named_and_refused)
+{
+    const std::vector<refused_case> cases = {
+        {{"-x", "k.drumkit"}, "unknown option '-x'"},
+        {{"-kx", "k.drumkit"}, "unknown option '-x'"},
+        {{"--frobnicate", "k.drumkit"}, "unknown option '--frobnicate'"},
+        {{"--list=yes", "k.drumkit"}, "option '--list' takes no value"},
+        {{"-", "k.drumkit"}, "unknown option '-'"},
+        {{"-d"}, "option '-d' needs a directory"},
+        {{"--directory"}, "option '--directory' needs a directory"},
+        {{"--directory=", "k.drumkit"}, "option '--directory' needs a directory"},
+    };
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        scratch dir;
+        dir.write_kit("k.drumkit", {.entries = {{"s", pcm(2)}}});
+        const run_result result = dir.run(c.arguments);
+        EXPECT_EQ(result.output, lines("- " + c.problem + "; 'zeverive --help' lists the options.\n"));
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(files_under(dir.work()).size(), 1u);
+    }
+}
+
+TEST(command_line, options_without_a_pattern_print_the_usage)
+{
+    scratch dir;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-k"}, {"-l", "-v"}, {"-d", "out"}, {"--"}}) {
+        const run_result result = dir.run(arguments);
+        EXPECT_EQ(result.output, usage_text()) << testing::PrintToString(arguments);
+        EXPECT_EQ(result.exit_status, 2);
+    }
+    expect_tree(dir.work(), {});
+}
+
+// After "--" and after the first pattern every argument is a pattern, so
+// names the shell expanded are never taken for options.
+TEST(command_line, patterns_end_the_options)
+{
+    scratch dir;
+    const bytes data = pcm(3);
+    dir.write_kit("-rock.drumkit", {.entries = {{"s", data}}});
+    const std::string converted = "+ 2 samples\n" + sample_line("s", "s.wav", 6) +
+                                  "+ kit completely converted.\n";
+    const run_result after_dashes = dir.run({"--", "-rock.drumkit"});
+    EXPECT_EQ(after_dashes.output, lines(opened("-rock.drumkit") + converted) + closing_report(0, 0));
+    EXPECT_EQ(after_dashes.exit_status, 0);
+
+    const run_result as_option = dir.run({"-rock.drumkit"});
+    EXPECT_EQ(as_option.output, lines("- unknown option '-r'; 'zeverive --help' lists the options.\n"));
+    EXPECT_EQ(as_option.exit_status, 2);
+
+    // After the first pattern, "-k" is a pattern too, one that matches nothing.
+    std::filesystem::remove(dir.path("s.wav"));
+    const run_result after_pattern = dir.run({"--", "-rock.drumkit", "-k"});
+    EXPECT_EQ(after_pattern.output, lines(opened("-rock.drumkit") + converted +
+                                          "- can't open file '-k'!\n") +
+                                        closing_report(1, 0));
+    EXPECT_EQ(after_pattern.exit_status, 3);
+    expect_files(dir.work(), {{"-rock.drumkit", read_file(dir.path("-rock.drumkit"))},
+                              {"s.wav", wav_file(data)}});
+}
+
+// ---- an output directory --------------------------------------------------------
+
+TEST(output_directory, every_spelling_writes_into_it_and_makes_it_with_its_parents)
+{
+    const std::string deep = host_path(host_path("out", "a"), "b");
+    const std::vector<std::vector<std::string>> spellings = {
+        {"-d", deep}, {"-d" + deep}, {"--directory=" + deep}, {"--directory", deep}};
+    for (const auto& spelling : spellings) {
+        SCOPED_TRACE(testing::PrintToString(spelling));
+        scratch dir;
+        const bytes kick = pcm(5, 1), snare = pcm(6, 2);
+        dir.write_kit("kits/rock.drumkit", {.entries = {{"kick", kick}, {"d\\snare", snare}}});
+        std::vector<std::string> arguments = spelling;
+        arguments.push_back(host_path("kits", "rock.drumkit"));
+        const run_result result = dir.run(arguments);
+        EXPECT_EQ(result.output,
+                  lines(opened(host_path("kits", "rock.drumkit")) + "+ 3 samples\n" +
+                        sample_line("kick", host_path(deep, "kick.wav"), 10) +
+                        sample_line("d\\snare", host_path(deep, "snare.wav"), 12) +
+                        "+ kit completely converted.\n") +
+                      closing_report(0, 0));
+        EXPECT_EQ(result.exit_status, 0);
+        expect_tree(dir.work(), {{"kits/rock.drumkit", read_file(dir.path("kits/rock.drumkit"))},
+                                 {"out/a/b/kick.wav", wav_file(kick)},
+                                 {"out/a/b/snare.wav", wav_file(snare)}});
+    }
+}
+
+TEST(output_directory, holds_the_same_promises_as_the_current_directory)
+{
+    scratch dir;
+    const bytes kick = pcm(5, 1), snare = pcm(6, 2);
+    dir.write_kit("rock.drumkit", {.entries = {{"kick", kick}, {"snare", snare}}});
+    dir.write("out/kick.wav", {'m', 'i', 'n', 'e'});
+    const run_result result = dir.run({"-d", "out", "rock.drumkit"});
+    EXPECT_EQ(result.output, lines(opened("rock.drumkit") + "+ 3 samples\n" +
+                                   sample_line("kick", host_path("out", "kick.wav"), 10) +
+                                   "- file '" + host_path("out", "kick.wav") +
+                                   "' already exists! skipping file.\n" +
+                                   sample_line("snare", host_path("out", "snare.wav"), 12) +
+                                   "+ kit completely converted.\n") +
+                                 closing_report(0, 1));
+    expect_tree(dir.work(), {{"rock.drumkit", build({.entries = {{"kick", kick}, {"snare", snare}}})},
+                             {"out/kick.wav", {'m', 'i', 'n', 'e'}},
+                             {"out/snare.wav", wav_file(snare)}});
+}
+
+TEST(output_directory, that_cannot_be_made_stops_the_run)
+{
+    scratch dir;
+    dir.write_kit("rock.drumkit", {.entries = {{"kick", pcm(5)}}});
+    dir.write("taken", {'f'});
+    const std::string where = host_path("taken", "out");
+    const run_result result = dir.run({"-d", where, "rock.drumkit"});
+    EXPECT_EQ(result.output, lines(opened("rock.drumkit") + "+ 2 samples\n" +
+                                   sample_line("kick", host_path(where, "kick.wav"), 10) +
+                                   "can't create directory '" + where + "'!\a\n"));
+    EXPECT_EQ(result.exit_status, 1);
+}
+
+// ---- a folder for each kit -------------------------------------------------------
+
+// Twenty kits that share their samples' names, as a collection does: every
+// sample of every kit is written, and a second run writes nothing.
+TEST(kit_folders, a_collection_keeps_every_sample_of_every_kit)
+{
+    scratch dir;
+    std::map<std::string, bytes> expected;
+    const char* names[] = {"kick", "snare", "hihat"};
+    for (int k = 0; k < 20; ++k) {
+        const std::string kit_name = "kit" + std::to_string(k);
+        kit spec;
+        for (int s = 0; s < 3; ++s) {
+            const bytes data = pcm(static_cast<std::size_t>(10 + k + s), static_cast<std::uint32_t>(100 * k + s));
+            spec.entries.push_back({names[s], data});
+            expected["out/" + kit_name + "/" + names[s] + ".wav"] = wav_file(data);
+        }
+        dir.write_kit("kits/" + kit_name + ".drumkit", spec);
+        expected["kits/" + kit_name + ".drumkit"] = build(spec);
+    }
+    const std::string pattern = host_path("kits", "*.drumkit");
+    const run_result first = dir.run({"-k", "-d", "out", pattern});
+    EXPECT_EQ(first.exit_status, 0);
+    EXPECT_EQ(first.output.substr(first.output.size() - closing_report(0, 0).size()), closing_report(0, 0));
+    expect_tree(dir.work(), expected);
+
+    const run_result second = dir.run({"-k", "-d", "out", pattern});
+    EXPECT_EQ(second.exit_status, 0);
+    EXPECT_EQ(second.output.substr(second.output.size() - closing_report(0, 60).size()),
+              closing_report(0, 60));
+    expect_tree(dir.work(), expected);
+}
+
+struct naming_case {
+    std::vector<std::string> sample_names;
+    std::vector<std::string> posix_files;
+    std::vector<std::string> windows_files;  // empty: as on POSIX
+};
+
+void PrintTo(const naming_case& c, std::ostream* out)
+{
+    *out << testing::PrintToString(c.sample_names);
+}
+
+// In a kit's folder a sample keeps its whole name, made safe, and samples
+// whose names come out the same are numbered.
+TEST(kit_folders, names_are_kept_whole_and_made_safe)
+{
+    const std::vector<naming_case> cases = {
+        {{"Tom 1/2"}, {"Tom 1_2.wav"}, {}},
+        {{"Snare: rim"}, {"Snare: rim.wav"}, {"Snare_ rim.wav"}},
+        {{"drums\\kick"}, {"drums\\kick.wav"}, {"drums_kick.wav"}},
+        {{"what?*<>|\""}, {"what?*<>|\".wav"}, {"what______.wav"}},
+        {{"x", "."}, {"x.wav", "_.wav"}, {}},
+        {{"x", ".."}, {"x.wav", "__.wav"}, {}},
+        {{" kick. "}, {"_kick__.wav"}, {}},
+        {{"x", ""}, {"x.wav", "unnamed.wav"}, {}},
+        {{"bell\x07tab\tnew\nline\x7f"}, {"bell_tab_new_line_.wav"}, {}},
+        {{"kick", "kick", "kick.wav", "kick (2)"},
+         {"kick.wav", "kick (2).wav", "kick (3).wav", "kick (2) (2).wav"}, {}},
+        {{"Kick", "kick"}, {"Kick.wav", "kick.wav"}, {"Kick.wav", "kick (2).wav"}},
+        {{"snare.WAV", "snare"}, {"snare.WAV", "snare.wav"}, {"snare.WAV", "snare (2).wav"}},
+        // Wine shows the Windows name to Linux in UTF-8.
+        {{"Caf\xe9 \x80"}, {"Caf\xc3\xa9 \xe2\x82\xac.wav"}, {}},
+        {{"con"}, {"con.wav"}, {"_con.wav"}},
+        {{"nul.txt"}, {"nul.txt.wav"}, {"_nul.txt.wav"}},
+        // "COM¹" in Windows-1252, a device there too.
+        {{"COM\xb9"}, {"COM\xc2\xb9.wav"}, {"_COM\xc2\xb9.wav"}},
+    };
+    for (const naming_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        scratch dir;
+        kit spec;
+        std::map<std::string, bytes> expected;
+        const std::vector<std::string>& files =
+            windows_host() && !c.windows_files.empty() ? c.windows_files : c.posix_files;
+        for (std::size_t i = 0; i < c.sample_names.size(); ++i) {
+            const bytes data = pcm(3 + i, static_cast<std::uint32_t>(i + 1));
+            spec.entries.push_back({c.sample_names[i], data});
+            expected["k/" + files[i]] = wav_file(data);
+        }
+        dir.write_kit("k.drumkit", spec);
+        expected["k.drumkit"] = build(spec);
+        const run_result result = dir.run({"-k", "k.drumkit"});
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        expect_tree(dir.work(), expected);
+    }
+}
+
+// Two kits of one name in one run each get a folder of their own, in the
+// order the run meets them; a folder already there is used as it stands,
+// so the same command resumes each kit in its own folder.
+TEST(kit_folders, kits_of_one_name_never_share_a_folder)
+{
+    scratch dir;
+    const bytes a = pcm(4, 1), b = pcm(5, 2), mine = {'m', 'i', 'n', 'e'};
+    dir.write_kit("a/rock.drumkit", {.entries = {{"kick", a}}});
+    dir.write_kit("b/ROCK.DRUMKIT", {.entries = {{"kick", b}, {"snare", b}}});
+    dir.write("rock/snare.wav", mine);
+    const std::string first_kit = host_path("a", "rock.drumkit");
+    const std::string second_kit = host_path("b", "ROCK.DRUMKIT");
+    // On Windows "rock" and "ROCK" are one folder; elsewhere two.
+    const std::string second_folder = windows_host() ? "ROCK (2)" : "ROCK";
+    const run_result result = dir.run({"-k", first_kit, second_kit});
+    EXPECT_EQ(result.output,
+              lines(opened(first_kit) + "+ 2 samples\n" +
+                    sample_line("kick", host_path("rock", "kick.wav"), 8) +
+                    "+ kit completely converted.\n" + opened(second_kit) + "+ 3 samples\n" +
+                    sample_line("kick", host_path(second_folder, "kick.wav"), 10) +
+                    sample_line("snare", host_path(second_folder, "snare.wav"), 10) +
+                    "+ kit completely converted.\n") +
+                  closing_report(0, 0));
+
+    const run_result same_name = dir.run({"-k", first_kit, first_kit});
+    EXPECT_EQ(same_name.output,
+              lines(opened(first_kit) + "+ 2 samples\n" +
+                    sample_line("kick", host_path("rock", "kick.wav"), 8) +
+                    "- file '" + host_path("rock", "kick.wav") + "' already exists! skipping file.\n"
+                    "+ kit completely converted.\n" + opened(first_kit) + "+ 2 samples\n" +
+                    sample_line("kick", host_path("rock (2)", "kick.wav"), 8) +
+                    (windows_host() ? "- file '" + host_path("rock (2)", "kick.wav") +
+                                          "' already exists! skipping file.\n"
+                                    : std::string()) +
+                    "+ kit completely converted.\n") +
+                  closing_report(0, windows_host() ? 2 : 1));
+    std::map<std::string, bytes> expected = {
+        {"a/rock.drumkit", read_file(dir.path("a/rock.drumkit"))},
+        {"b/ROCK.DRUMKIT", read_file(dir.path("b/ROCK.DRUMKIT"))},
+        {"rock/kick.wav", wav_file(a)},
+        {"rock/snare.wav", mine},
+    };
+    if (windows_host()) {
+        // The second run's "rock (2)" is the first run's "ROCK (2)".
+        expected["ROCK (2)/kick.wav"] = wav_file(b);
+        expected["ROCK (2)/snare.wav"] = wav_file(b);
+    } else {
+        expected["rock (2)/kick.wav"] = wav_file(a);
+        expected["ROCK/kick.wav"] = wav_file(b);
+        expected["ROCK/snare.wav"] = wav_file(b);
+    }
+    expect_tree(dir.work(), expected);
+}
+
+TEST(kit_folders, a_kit_that_fails_before_its_first_sample_leaves_no_folder)
+{
+    scratch dir;
+    dir.write("bad.drumkit", {'R', 'I', 'F', 'F'});
+    const bytes whole = build({.entries = {{"kick", pcm(4)}}});
+    dir.write("cut.drumkit", bytes(whole.begin(), whole.begin() + 170));
+    const run_result result = dir.run({"-k", "-d", "out", "bad.drumkit", "cut.drumkit"});
+    EXPECT_EQ(result.output, lines(opened("bad.drumkit") + "not a .drumkit file!\a\n" +
+                                   opened("cut.drumkit") + "+ 2 samples\n"
+                                   "- unexpected end of file! file must be corrupt!\n") +
+                                 closing_report(2, 0));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out")));
+}
+
+// ---- a listing ------------------------------------------------------------------
+
+TEST(listing, lists_every_sample_and_writes_nothing)
+{
+    scratch dir;
+    const kit spec{.entries = {{"kick", pcm(44100)}, {"empty", {}, 0}, {"d\\snare", pcm(4410)},
+                               {"kick", pcm(3)}}};
+    dir.write_kit("rock.drumkit", spec);
+    const std::string head = opened("rock.drumkit") + "+ 5 samples\n";
+    const run_result plain = dir.run({"-l", "rock.drumkit"});
+    EXPECT_EQ(plain.output, lines(head + "kick\tkick.wav\t88200\t1.000\n" + "o empty...\n" +
+                                  "d\\snare\tsnare.wav\t8820\t0.100\n" + "kick\tkick.wav\t6\t0.000\n" +
+                                  "+ total: 3 samples, 97026 bytes, 1.100 seconds\n"
+                                  "+ all kits listed completely.\n"
+                                  "o skipped files: 0   listed samples: 3 (97026 bytes, 1.100 seconds)\n"));
+    EXPECT_EQ(plain.exit_status, 0);
+
+    // With -k, the names the files would get in the kit's folder.
+    const std::string folder = host_path(host_path("out", "rock"), "");
+    const run_result in_folders = dir.run({"--list", "-k", "-d", "out", "rock.drumkit"});
+    const std::string snare_file = windows_host() ? "d_snare.wav" : "d\\snare.wav";
+    EXPECT_EQ(in_folders.output,
+              lines(head + "kick\t" + folder + "kick.wav\t88200\t1.000\n" + "o empty...\n" +
+                    "d\\snare\t" + folder + snare_file + "\t8820\t0.100\n" + "kick\t" + folder +
+                    "kick (2).wav\t6\t0.000\n" + "+ total: 3 samples, 97026 bytes, 1.100 seconds\n"
+                    "+ all kits listed completely.\n"
+                    "o skipped files: 0   listed samples: 3 (97026 bytes, 1.100 seconds)\n"));
+    expect_tree(dir.work(), {{"rock.drumkit", build(spec)}});
+}
+
+TEST(listing, reports_broken_kits_as_a_conversion_does)
+{
+    scratch dir;
+    const bytes whole = build({.entries = {{"kick", pcm(10)}, {"snare", pcm(10)}}});
+    dir.write("cut.drumkit", bytes(whole.begin(), whole.end() - 5));
+    dir.write_kit("long.drumkit", {.entries = {{"kick", pcm(2)}, {"huge", {}, 10000001}}});
+    dir.write("text.drumkit", {'h', 'e', 'l', 'l', 'o'});
+    const run_result result = dir.run({"-l", "cut.drumkit", "long.drumkit", "text.drumkit"});
+    EXPECT_EQ(result.output,
+              lines(opened("cut.drumkit") + "+ 3 samples\n" + "kick\tkick.wav\t20\t0.000\n" +
+                    "snare\tsnare.wav\t20\t0.000\n" +
+                    "- unexpected end of file! file must be corrupt!\n" + opened("long.drumkit") +
+                    "+ 3 samples\n" + "kick\tkick.wav\t4\t0.000\n" +
+                    "- sample too long! (> 20000000 bytes). skipping file.\n" +
+                    opened("text.drumkit") + "not a .drumkit file!\a\n" +
+                    "- some files could not be listed!\n"
+                    "o skipped files: 3   listed samples: 2 (24 bytes, 0.000 seconds)\n"));
+    EXPECT_EQ(result.exit_status, 3);
+    EXPECT_EQ(files_under(dir.work()).size(), 3u);
+}
+
+// ---- reasons --------------------------------------------------------------------
+
+// The host's own words follow each failure line: exact on Linux; under
+// wine they are Windows' texts.
+void expect_reason_after(const std::string& output, const std::string& failure_line,
+                         const std::string& posix_reason)
+{
+    const std::size_t at = output.find(lines(failure_line));
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string after = output.substr(at + lines(failure_line).size());
+    if (windows_host()) {
+        EXPECT_EQ(after.substr(0, 10), "o reason: ") << output;
+        EXPECT_GT(after.find('\n'), 11u) << output;
+    } else {
+        EXPECT_EQ(after.substr(0, posix_reason.size() + 11), "o reason: " + posix_reason + "\n")
+            << output;
+    }
+}
+
+TEST(reasons, follow_each_failure_when_asked_for)
+{
+    scratch dir;
+    dir.write_kit("k.drumkit", {.entries = {{"small", pcm(10)}, {"large", pcm(50000)}}});
+    const run_result missing = dir.run({"-v", "missing.drumkit", "k.drumkit"});
+    expect_reason_after(missing.output, "- can't open file 'missing.drumkit'!\n",
+                        "No such file or directory");
+
+    const run_result full = dir.run({"--verbose", "-d", "out", "k.drumkit"},
+                                    {.file_size_limit_bytes = 10000});
+    expect_reason_after(full.output, "can't write file '" + host_path("out", "large.wav") + "'!\a\n",
+                        "File too large");
+    EXPECT_EQ(full.exit_status, 1);
+
+    const run_result quiet = dir.run({"missing.drumkit", "k.drumkit"});
+    EXPECT_EQ(quiet.output.find("o reason: "), std::string::npos);
+}
+
+TEST(reasons, say_why_a_kit_could_not_be_opened)
+{
+    if (windows_host() && running_as_root())
+        GTEST_SKIP() << "wine run by root ignores permissions";
+    scratch dir;
+    dir.write_kit("locked.drumkit", {.entries = {{"s", pcm(2)}}});
+    dir.give_to_unprivileged_user();
+    ::chmod(dir.path("locked.drumkit").c_str(), 0);
+    const run_result result = dir.run({"-v", "locked.drumkit"}, {.unprivileged = true});
+    expect_reason_after(result.output, "- can't open file 'locked.drumkit'!\n", "Permission denied");
+    EXPECT_EQ(result.exit_status, 3);
+}
+
+}  // namespace
+}  // namespace e2e

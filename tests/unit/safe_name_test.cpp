@@ -1,0 +1,87 @@
+// The names of kit-folder mode, as a POSIX host makes them.
+#include "driver/driver.h"
+#include "kit/kit.h"
+#include "wav/wav.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct name_case {
+    std::string name;
+    std::string safe;
+};
+
+void PrintTo(const name_case& c, std::ostream* out)
+{
+    *out << testing::PrintToString(c.name);
+}
+
+class safe_name_cases : public testing::TestWithParam<name_case> {};
+
+TEST_P(safe_name_cases, keep_the_whole_name_readable_and_holdable)
+{
+    EXPECT_EQ(zeverive::safe_name(GetParam().name), GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    names, safe_name_cases,
+    testing::Values(
+        name_case{"kick", "kick"}, name_case{"Tom 1/2", "Tom 1_2"},
+        name_case{"a\\b:c*?\"<>|", "a\\b:c*?\"<>|"},  // all of them a Linux name may hold
+        name_case{"", "unnamed"}, name_case{".", "_"}, name_case{"..", "__"},
+        name_case{".hidden", "_hidden"}, name_case{" a . ", "_a___"}, name_case{"a b", "a b"},
+        name_case{"tab\there\x1b[31m\x7f", "tab_here_[31m_"},
+        // UTF-8 stays; other bytes are Windows-1252.
+        name_case{"Caf\xc3\xa9", "Caf\xc3\xa9"}, name_case{"Caf\xe9", "Caf\xc3\xa9"},
+        name_case{"\x80 \x9f \xff", "\xe2\x82\xac \xc5\xb8 \xc3\xbf"},
+        name_case{"\x81\x8d\x8f\x90\x9d", "_____"},          // undefined in the code page
+        name_case{"\xc2\x85", "_"},                          // a C1 control in UTF-8
+        name_case{"\xc0\x80", "\xc3\x80\xe2\x82\xac"},       // overlong: no UTF-8
+        name_case{"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},  // a surrogate: no UTF-8
+        name_case{"\xe2\x82", "\xc3\xa2\xe2\x80\x9a"},       // cut short: no UTF-8
+        name_case{"\xf0\x9f\xa5\x81", "\xf0\x9f\xa5\x81"}),  // a drum, four bytes
+    [](const testing::TestParamInfo<name_case>& param) { return "case_" + std::to_string(param.index); });
+
+TEST(whole_output_name, appends_wav_unless_the_name_ends_so)
+{
+    EXPECT_EQ(zeverive::whole_output_name("kick"), "kick.wav");
+    EXPECT_EQ(zeverive::whole_output_name("drums\\kick.WAV"), "drums\\kick.WAV");
+    EXPECT_EQ(zeverive::whole_output_name("kick."), "kick_.wav");
+    EXPECT_EQ(zeverive::whole_output_name(""), "unnamed.wav");
+}
+
+TEST(unique_name, numbers_each_name_that_was_taken_before_the_wav_ending)
+{
+    std::set<std::string> taken;
+    const std::vector<std::string> given = {"kick.wav", "kick.wav", "kick (2).wav", "kick.wav",
+                                            "snare.WAV", "snare.WAV", "hat", "hat"};
+    const std::vector<std::string> expected = {"kick.wav", "kick (2).wav", "kick (2) (2).wav",
+                                               "kick (3).wav", "snare.WAV", "snare (2).WAV",
+                                               "hat", "hat (2)"};
+    for (std::size_t i = 0; i < given.size(); ++i)
+        EXPECT_EQ(zeverive::unique_name(given[i], taken), expected[i]) << i;
+}
+
+TEST(kit_folder_name, drops_the_drumkit_ending_in_any_case)
+{
+    EXPECT_EQ(zeverive::kit_folder_name("rock.drumkit"), "rock");
+    EXPECT_EQ(zeverive::kit_folder_name("Rock.DrumKit"), "Rock");
+    EXPECT_EQ(zeverive::kit_folder_name("rock.kit"), "rock.kit");
+    EXPECT_EQ(zeverive::kit_folder_name("rock.drumkit.drumkit"), "rock.drumkit");
+    EXPECT_EQ(zeverive::kit_folder_name(".drumkit"), "unnamed");
+    EXPECT_EQ(zeverive::kit_folder_name("..drumkit"), "_");
+    EXPECT_EQ(zeverive::kit_folder_name("Caf\xe9.drumkit"), "Caf\xc3\xa9");
+}
+
+TEST(seconds_text, rounds_to_the_millisecond)
+{
+    EXPECT_EQ(zeverive::seconds_text(0), "0.000");
+    EXPECT_EQ(zeverive::seconds_text(44), "0.000");
+    EXPECT_EQ(zeverive::seconds_text(45), "0.001");
+    EXPECT_EQ(zeverive::seconds_text(88200), "1.000");
+    EXPECT_EQ(zeverive::seconds_text(20000000), "226.757");
+    EXPECT_EQ(zeverive::seconds_text(9999LL * 20000000), "2267346.939");
+}
+
+}  // namespace
