@@ -1,0 +1,173 @@
+// Instrument files for a converted kit: the bytes that make a kit folder of
+// WAV files playable in Hydrogen, DrumGizmo, SoundFont 2 players and SFZ
+// players. Every function here is pure: it takes a description of the kit
+// and returns bytes, so the caller publishes each file through the same
+// complete-or-absent path as the WAV files.
+#pragma once
+
+#include "wav/wav.h"  // display_name
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeverive {
+
+struct instrument_sample {
+    // The name as the kit stores it: up to 32 bytes of anything, often
+    // Windows-1252, maybe empty, maybe with control bytes.
+    std::string stored_name;
+    // The exact name of the sample's WAV file in the kit folder, which the
+    // files reference byte for byte. The caller guarantees valid UTF-8 of
+    // characters XML can hold (no control characters, no U+FFFE or U+FFFF),
+    // no '/', and no other sample of the kit of that name.
+    std::string file_name;
+    // 2 bytes for each 16-bit mono frame at 44,100 Hz; at least 2.
+    std::uint32_t data_bytes = 0;
+};
+
+struct instrument_kit {
+    std::string name;  // the kit's file name without .drumkit; bytes as stored_name
+    // In kit order; at least one: a drumkit of no instrument is none.
+    std::vector<instrument_sample> samples;
+};
+
+// ---- the note map ------------------------------------------------------------
+
+// Only the first 128 samples in kit order get notes, so every unmapped sample
+// comes after every mapped one (Hydrogen finds an instrument by its note and
+// takes the first that has it).
+inline constexpr std::size_t max_mapped_samples = 128;
+
+enum class note_source {
+    named,       // the note of the General MIDI drum map that its name asks for
+    unnamed,     // its name matches no line of the map: the lowest free note
+    note_taken,  // an earlier sample holds its name's note: the lowest free note
+    unmapped,    // beyond the first 128 samples: no note
+};
+
+struct note_assignment {
+    note_source source = note_source::unmapped;
+    std::uint8_t note = 0;  // 0 to 127; means nothing when unmapped
+};
+
+// The note the map gives a name, before other samples of the kit are looked
+// at; none when no line of the map matches.
+std::optional<std::uint8_t> named_note(std::string_view stored_name);
+
+// One assignment per sample, in kit order. Two passes: first each sample whose
+// name the map knows takes that note unless an earlier sample has it; then the
+// others, in kit order, take the lowest free note from 36 upward, then from 35
+// downward. No note is given twice.
+std::vector<note_assignment> assign_notes(const std::vector<std::string>& stored_names);
+
+// assign_notes of the kit's stored names: the one assignment that every
+// writer below is given.
+std::vector<note_assignment> kit_notes(const instrument_kit& kit);
+
+// The General MIDI name of a drum note ("Acoustic Snare"), empty outside 35
+// to 81.
+std::string_view general_midi_name(std::uint8_t note);
+
+// The man page's NOTE MAP section, from its ".SH" line to its last line,
+// made from the same tables the map uses.
+std::string note_map_manual();
+
+// ---- names ---------------------------------------------------------------------
+
+// What the players show for a sample: its display name without a trailing
+// ".wav"; when that leaves nothing, its file name without ".wav".
+std::string sample_display_name(const instrument_sample& sample);
+
+// For XML text and attribute values: & < > " ' as entities.
+std::string xml_escaped(std::string_view utf8);
+
+// Each name made unique in order: a name met before (ignoring ASCII case,
+// as Windows and macOS file systems do) gets " (2)", " (3)", ... appended.
+std::vector<std::string> unique_names(const std::vector<std::string>& names);
+
+// ---- Hydrogen 1.2 ----------------------------------------------------------------
+
+inline constexpr std::string_view hydrogen_file_name = "drumkit.xml";
+
+// A drumkit_info valid against Hydrogen's drumkit.xsd: one instrument per
+// sample in kit order (ids 0, 1, ...), one layer each, the kit's display name
+// as the drumkit's name. A mapped sample's note is its instrument's
+// midiOutNote, which Hydrogen plays from MIDI input when "Use output note as
+// input note" is set in its MIDI preferences; the hi-hats share a mute group.
+std::string hydrogen_drumkit_xml(const instrument_kit& kit,
+                                 const std::vector<note_assignment>& notes);
+
+// ---- DrumGizmo 2.0 ---------------------------------------------------------------
+
+inline constexpr std::string_view drumgizmo_kit_file_name = "drumgizmo.xml";
+inline constexpr std::string_view drumgizmo_midimap_file_name = "midimap.xml";
+inline constexpr std::string_view drumgizmo_instrument_directory = "instruments";
+
+struct kit_file {
+    std::string path;     // relative to the kit folder, '/' between folder and name
+    std::string content;
+};
+
+struct drumgizmo_files {
+    std::string kit_xml;      // drumgizmo.xml
+    std::string midimap_xml;  // midimap.xml: one line per mapped sample
+    // One per sample, in kit order, each in instruments/: named after the
+    // WAV file without ".wav", made unique; each references "../FILE_NAME".
+    std::vector<kit_file> instruments;
+};
+
+// A channel per sample, named like its instrument file, up to DrumGizmo's
+// limit of 16 channels: the 16th carries the 16th sample and all after it.
+// Instrument names are the samples' display names made unique (the midimap
+// refers to them); the hi-hats form the group "hihat", so one cuts another.
+drumgizmo_files drumgizmo_kit(const instrument_kit& kit,
+                              const std::vector<note_assignment>& notes);
+
+// ---- SFZ -------------------------------------------------------------------------
+
+// SFZ has no quoting: a player ends a value at '=' or '<', takes '\' for a
+// folder separator, may expand '$' and '#', and takes a leading '*' for a
+// built-in sound. A file name holding any of those can't be named in SFZ.
+bool sfz_can_name(std::string_view file_name);
+
+struct sfz_file {
+    std::string content;
+    // Mapped samples left out because sfz_can_name refused their file name,
+    // as indices into the kit's samples.
+    std::vector<std::size_t> left_out;
+};
+
+// One <region> per mapped sample, in kit order: key=NOTE, one-shot, hi-hats
+// in one off group, sample= last on its line; each preceded by a comment
+// with the sample's display name. Only SFZ 1 opcodes.
+sfz_file sfz_instrument(const instrument_kit& kit, const std::vector<note_assignment>& notes);
+
+// ---- SoundFont 2.01 --------------------------------------------------------------
+
+// Each sample's data is followed by 46 zero sample points, as the format asks.
+inline constexpr std::size_t sf2_padding_bytes = 92;
+
+enum class sf2_result {
+    fits,       // head, then each listed sample's data and padding, then tail
+    too_large,  // the file would not fit the format's 32-bit RIFF size
+};
+
+// The file streamed in three parts, so no sample data need be held: `head`,
+// then for each index in `samples` that sample's data_bytes of PCM followed
+// by sf2_padding_bytes zero bytes, then `tail`. One preset (bank 128,
+// preset 0) holding one instrument with one zone per mapped sample.
+struct sf2_layout {
+    sf2_result result = sf2_result::too_large;
+    std::uint64_t file_bytes = 0;
+    std::vector<std::size_t> samples;  // the mapped samples, in kit order; empty when too_large
+    std::string head;                  // empty when too_large
+    std::string tail;                  // empty when too_large
+};
+
+sf2_layout sf2_instrument(const instrument_kit& kit, const std::vector<note_assignment>& notes);
+
+}  // namespace zeverive

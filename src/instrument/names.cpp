@@ -1,0 +1,88 @@
+// Names from old kits made fit to show: bytes of any kind in, UTF-8 out.
+#include "instrument/instrument.h"
+#include "instrument/shared.h"
+
+#include <array>
+#include <map>
+#include <set>
+
+namespace zeverive {
+
+namespace {
+
+char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string ascii_folded(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded)
+        c = ascii_lower(c);
+    return folded;
+}
+
+}  // namespace
+
+std::string wav_stem(std::string_view file_name)
+{
+    if (ends_in_wav(file_name))
+        file_name.remove_suffix(4);
+    return std::string(file_name);
+}
+
+std::string sample_display_name(const instrument_sample& sample)
+{
+    const std::string name = wav_stem(display_name(sample.stored_name));
+    if (!name.empty())
+        return name;
+    return wav_stem(sample.file_name);
+}
+
+std::string kit_display_name(const instrument_kit& kit)
+{
+    const std::string name = display_name(kit.name);
+    return name.empty() ? "unnamed kit" : name;
+}
+
+std::string xml_escaped(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out.push_back(c); break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> unique_names(const std::vector<std::string>& names)
+{
+    std::set<std::string> taken;
+    // The copy number each name tries next, so a name that comes thousands
+    // of times doesn't try every number before its own again.
+    std::map<std::string, int> next_copy;
+    std::vector<std::string> unique;
+    unique.reserve(names.size());
+    for (const std::string& name : names) {
+        std::string candidate = name;
+        if (taken.count(ascii_folded(candidate)) != 0) {
+            int& copy = next_copy.try_emplace(ascii_folded(name), 2).first->second;
+            do
+                candidate = name + " (" + std::to_string(copy++) + ")";
+            while (taken.count(ascii_folded(candidate)) != 0);
+        }
+        taken.insert(ascii_folded(candidate));
+        unique.push_back(candidate);
+    }
+    return unique;
+}
+
+}  // namespace zeverive

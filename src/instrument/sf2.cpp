@@ -1,0 +1,262 @@
+// A SoundFont 2.01 bank: RIFF 'sfbk' with its INFO, sdta and pdta lists,
+// each field written one by one in little-endian order.
+#include "instrument/instrument.h"
+#include "instrument/shared.h"
+
+#include <string>
+
+namespace zeverive {
+
+namespace {
+
+constexpr std::uint64_t riff_size_limit = 0xFFFFFFFFu;
+constexpr std::size_t chunk_head_bytes = 8;
+constexpr std::size_t list_head_bytes = 12;
+// Names in the preset, instrument and sample headers: 20 bytes, of which
+// the last stays NUL, so every reader finds the end.
+constexpr std::size_t record_name_bytes = 20;
+constexpr std::size_t info_name_limit_bytes = 255;
+
+constexpr std::uint16_t drum_bank = 128;
+constexpr std::uint16_t mono_sample = 1;
+constexpr std::uint32_t rate_hz = 44100;
+
+enum class generator : std::uint16_t {
+    release_volume_envelope = 38,
+    instrument = 41,
+    key_range = 43,
+    sample_id = 53,
+    sample_modes = 54,
+    exclusive_class = 57,
+    overriding_root_key = 58,
+};
+
+// About 100 seconds, the format's longest: after a note-off the sample
+// fades by less than 1 dB a second, so it plays out as a drum does.
+constexpr std::uint16_t longest_release_timecents = 8000;
+constexpr std::uint16_t hihat_class = 1;
+
+// Counts here stay far below 65,536: at most 128 zones of 7 generators.
+void put_u16(std::string& out, std::uint64_t value)
+{
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void put_u32(std::string& out, std::uint64_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void put_chunk(std::string& out, std::string_view id, const std::string& body)
+{
+    out += id;
+    put_u32(out, body.size());
+    out += body;
+}
+
+// The format's names are ASCII: other characters become '_'.
+std::string ascii_name(std::string_view utf8, std::size_t limit_bytes)
+{
+    std::string name;
+    for (std::size_t i = 0; i < utf8.size() && name.size() < limit_bytes; ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80)
+            name.push_back(static_cast<char>(byte));
+        else if ((byte & 0xC0) != 0x80)
+            name.push_back('_');
+    }
+    return name;
+}
+
+void put_record_name(std::string& out, std::string_view utf8)
+{
+    std::string name = ascii_name(utf8, record_name_bytes - 1);
+    name.resize(record_name_bytes, '\0');
+    out += name;
+}
+
+// A zero-terminated string padded to an even size, which the format demands
+// and FluidSynth checks.
+std::string info_string(std::string_view ascii)
+{
+    std::string body(ascii);
+    body.push_back('\0');
+    if (body.size() % 2 != 0)
+        body.push_back('\0');
+    return body;
+}
+
+std::string info_list(const instrument_kit& kit)
+{
+    std::string body = "INFO";
+    std::string version;
+    put_u16(version, 2);
+    put_u16(version, 1);
+    put_chunk(body, "ifil", version);
+    put_chunk(body, "isng", info_string("EMU8000"));
+    put_chunk(body, "INAM", info_string(ascii_name(kit_display_name(kit), info_name_limit_bytes)));
+    put_chunk(body, "ISFT", info_string("ZEVERIVE"));
+    std::string list;
+    put_chunk(list, "LIST", body);
+    return list;
+}
+
+void put_generator(std::string& out, generator which, std::uint64_t amount)
+{
+    put_u16(out, static_cast<std::uint16_t>(which));
+    put_u16(out, amount);
+}
+
+// A terminal record of zeros (the modulator lists hold nothing else).
+std::string zeros(std::size_t bytes)
+{
+    return std::string(bytes, '\0');
+}
+
+void preset_chunks(const instrument_kit& kit, std::string& pdta)
+{
+    std::string headers;
+    put_record_name(headers, kit_display_name(kit));
+    put_u16(headers, 0);          // preset
+    put_u16(headers, drum_bank);  // bank
+    put_u16(headers, 0);          // first bag
+    put_u32(headers, 0);          // library, genre, morphology: reserved
+    put_u32(headers, 0);
+    put_u32(headers, 0);
+    put_record_name(headers, "EOP");
+    put_u16(headers, 0);
+    put_u16(headers, 0);
+    put_u16(headers, 1);
+    headers += zeros(12);
+    put_chunk(pdta, "phdr", headers);
+
+    std::string bags;
+    put_u16(bags, 0);  // first generator, first modulator
+    put_u16(bags, 0);
+    put_u16(bags, 1);
+    put_u16(bags, 0);
+    put_chunk(pdta, "pbag", bags);
+    put_chunk(pdta, "pmod", zeros(10));
+
+    std::string generators;
+    put_generator(generators, generator::instrument, 0);
+    generators += zeros(4);
+    put_chunk(pdta, "pgen", generators);
+}
+
+void instrument_chunks(const instrument_kit& kit, const std::vector<note_assignment>& notes,
+                       const std::vector<std::size_t>& samples, std::string& pdta)
+{
+    std::string headers;
+    put_record_name(headers, kit_display_name(kit));
+    put_u16(headers, 0);
+    put_record_name(headers, "EOI");
+    put_u16(headers, samples.size());
+    put_chunk(pdta, "inst", headers);
+
+    std::string bags;
+    std::string generators;
+    std::size_t generator_count = 0;
+    for (std::size_t zone = 0; zone < samples.size(); ++zone) {
+        put_u16(bags, generator_count);
+        put_u16(bags, 0);
+        const note_assignment& assignment = notes[samples[zone]];
+        const std::uint8_t note = assignment.note;
+        std::string zone_generators;
+        // keyRange first and sampleID last, as the format orders them.
+        put_generator(zone_generators, generator::key_range, static_cast<std::uint64_t>(note) * 0x101);
+        put_generator(zone_generators, generator::overriding_root_key, note);
+        put_generator(zone_generators, generator::release_volume_envelope, longest_release_timecents);
+        put_generator(zone_generators, generator::sample_modes, 0);
+        if (is_hihat(assignment))
+            put_generator(zone_generators, generator::exclusive_class, hihat_class);
+        put_generator(zone_generators, generator::sample_id, zone);
+        generator_count += zone_generators.size() / 4;
+        generators += zone_generators;
+    }
+    put_u16(bags, generator_count);
+    put_u16(bags, 0);
+    generators += zeros(4);
+    put_chunk(pdta, "ibag", bags);
+    put_chunk(pdta, "imod", zeros(10));
+    put_chunk(pdta, "igen", generators);
+}
+
+void sample_headers(const instrument_kit& kit, const std::vector<note_assignment>& notes,
+                    const std::vector<std::size_t>& samples, std::string& pdta)
+{
+    std::string headers;
+    std::uint64_t start_points = 0;
+    for (const std::size_t index : samples) {
+        const instrument_sample& sample = kit.samples[index];
+        const std::uint64_t end_points = start_points + sample.data_bytes / 2;
+        put_record_name(headers, sample_display_name(sample));
+        put_u32(headers, start_points);
+        put_u32(headers, end_points);
+        // No loop is played (sampleModes 0); the loop points only have to
+        // lie within the sample.
+        put_u32(headers, start_points);
+        put_u32(headers, end_points);
+        put_u32(headers, rate_hz);
+        headers.push_back(static_cast<char>(notes[index].note));  // original pitch
+        headers.push_back(0);                                      // pitch correction
+        put_u16(headers, 0);                                       // sample link
+        put_u16(headers, mono_sample);
+        start_points = end_points + sf2_padding_bytes / 2;
+    }
+    put_record_name(headers, "EOS");
+    headers += zeros(26);
+    put_chunk(pdta, "shdr", headers);
+}
+
+std::string pdta_list(const instrument_kit& kit, const std::vector<note_assignment>& notes,
+                      const std::vector<std::size_t>& samples)
+{
+    std::string body = "pdta";
+    preset_chunks(kit, body);
+    instrument_chunks(kit, notes, samples, body);
+    sample_headers(kit, notes, samples, body);
+    std::string list;
+    put_chunk(list, "LIST", body);
+    return list;
+}
+
+}  // namespace
+
+sf2_layout sf2_instrument(const instrument_kit& kit, const std::vector<note_assignment>& notes)
+{
+    sf2_layout layout;
+    std::uint64_t sample_bytes = 0;
+    for (std::size_t i = 0; i < kit.samples.size(); ++i) {
+        if (!is_mapped(notes[i]))
+            continue;
+        layout.samples.push_back(i);
+        sample_bytes += kit.samples[i].data_bytes + std::uint64_t{sf2_padding_bytes};
+    }
+    const std::string info = info_list(kit);
+    const std::string pdta = pdta_list(kit, notes, layout.samples);
+    const std::uint64_t sdta_bytes = list_head_bytes + chunk_head_bytes + sample_bytes;
+    const std::uint64_t riff_bytes = 4 + info.size() + sdta_bytes + pdta.size();
+    layout.file_bytes = chunk_head_bytes + riff_bytes;
+    if (riff_bytes > riff_size_limit) {
+        layout.result = sf2_result::too_large;
+        layout.samples.clear();
+        return layout;
+    }
+    layout.result = sf2_result::fits;
+    layout.head = "RIFF";
+    put_u32(layout.head, riff_bytes);
+    layout.head += "sfbk";
+    layout.head += info;
+    layout.head += "LIST";
+    put_u32(layout.head, sdta_bytes - chunk_head_bytes);
+    layout.head += "sdta";
+    layout.head += "smpl";
+    put_u32(layout.head, sample_bytes);
+    layout.tail = pdta;
+    return layout;
+}
+
+}  // namespace zeverive

@@ -1,0 +1,175 @@
+// Instrument files in kit folders keep the promises of the WAV files: never
+// over anything, complete or absent, nothing for a kit converted in part.
+// The players' own checks of their content are in tests/players.
+#include "harness.h"
+
+#include <filesystem>
+
+namespace e2e {
+namespace {
+
+using kit_builder::build;
+using kit_builder::kit;
+using kit_builder::pcm;
+
+const std::vector<std::string> every_instrument_file = {
+    "rock/drumkit.xml", "rock/drumgizmo.xml", "rock/midimap.xml", "rock/instruments/kick.xml",
+    "rock/instruments/snare.xml", "rock/rock.sf2", "rock/rock.sfz"};
+
+std::string written_line(const std::string& path)
+{
+    return "+ instrument file '" + path + "' written\n";
+}
+
+std::string folder_path(const std::string& relative)
+{
+    std::string path;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1)
+        path = path.empty() ? relative.substr(start, slash - start)
+                            : host_path(path, relative.substr(start, slash - start));
+    return host_path(path, relative.substr(start));
+}
+
+std::string as_text(const bytes& content)
+{
+    return std::string(content.begin(), content.end());
+}
+
+TEST(instruments, every_format_is_written_once_and_never_again)
+{
+    scratch dir;
+    const kit spec{.entries = {{"kick", pcm(100, 1)}, {"snare", pcm(80, 2)}}};
+    dir.write_kit("rock.drumkit", spec);
+    const run_result first = dir.run({"-i", "hydrogen,drumgizmo", "--instrument=sf2", "-isfz", "-i", "sf2",
+                                      "rock.drumkit"});
+    EXPECT_EQ(first.exit_status, 0) << first.output;
+    const std::string lines_of_instruments =
+        written_line(folder_path("rock/drumkit.xml")) + written_line(folder_path("rock/instruments/kick.xml")) +
+        written_line(folder_path("rock/instruments/snare.xml")) +
+        written_line(folder_path("rock/midimap.xml")) + written_line(folder_path("rock/drumgizmo.xml")) +
+        written_line(folder_path("rock/rock.sf2")) + written_line(folder_path("rock/rock.sfz"));
+    EXPECT_NE(first.output.find(lines("+ kit completely converted.\n" + lines_of_instruments) +
+                                closing_report(0, 0)),
+              std::string::npos)
+        << first.output;
+    const auto files = files_under(dir.work());
+    for (const std::string& name : every_instrument_file)
+        EXPECT_EQ(files.count(name), 1u) << name;
+
+    // A second run finds every file there: each is reported and kept.
+    const auto before = files_under(dir.work());
+    const run_result second = dir.run({"-i", "hydrogen,drumgizmo,sf2,sfz", "rock.drumkit"});
+    EXPECT_EQ(second.exit_status, 0);
+    for (const std::string& name : every_instrument_file)
+        EXPECT_NE(second.output.find(lines("- file '" + folder_path(name) + "' already exists! skipping file.\n")),
+                  std::string::npos)
+            << name;
+    EXPECT_EQ(second.output.find("written"), std::string::npos);
+    EXPECT_TRUE(files_under(dir.work()) == before);
+}
+
+TEST(instruments, a_sample_whose_file_was_there_is_still_played)
+{
+    scratch dir;
+    const bytes mine = {'m', 'i', 'n', 'e'};
+    dir.write_kit("rock.drumkit", {.entries = {{"kick", pcm(10)}, {"snare", pcm(12)}}});
+    dir.write("rock/kick.wav", mine);
+    const run_result result = dir.run({"-i", "hydrogen", "rock.drumkit"});
+    EXPECT_EQ(result.exit_status, 0);
+    const std::string drumkit = as_text(read_file(dir.path("rock/drumkit.xml")));
+    EXPECT_NE(drumkit.find("<filename>kick.wav</filename>"), std::string::npos) << drumkit;
+    EXPECT_NE(drumkit.find("<filename>snare.wav</filename>"), std::string::npos) << drumkit;
+    EXPECT_TRUE(read_file(dir.path("rock/kick.wav")) == mine);
+}
+
+TEST(instruments, none_for_a_kit_converted_in_part_or_without_samples)
+{
+    scratch dir;
+    const bytes whole = build({.entries = {{"kick", pcm(10)}, {"snare", pcm(10)}}});
+    dir.write("cut.drumkit", bytes(whole.begin(), whole.end() - 3));
+    dir.write_kit("empty.drumkit", {.entries = {{"nothing", {}, 0}}});
+    const run_result result = dir.run({"-i", "sf2", "cut.drumkit", "empty.drumkit"});
+    EXPECT_EQ(result.output,
+              lines("--> kit 'cut.drumkit' opened\n+ 3 samples\n"
+                    "-> sample 'kick' ('" + folder_path("cut/kick.wav") + "'), len=20 bytes\n"
+                    "-> sample 'snare' ('" + folder_path("cut/snare.wav") + "'), len=20 bytes\n"
+                    "- unexpected end of file! file must be corrupt!\n"
+                    "- no instrument files for a kit that was not converted completely.\n"
+                    "--> kit 'empty.drumkit' opened\n+ 2 samples\no empty...\n"
+                    "+ kit completely converted.\n"
+                    "- no instrument files for a kit without samples.\n") +
+                  closing_report(1, 0));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("cut/cut.sf2")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("empty")));
+}
+
+// Notes for 128 samples; the rest are named in the run's output.
+TEST(instruments, samples_beyond_the_128th_are_listed_as_unmapped)
+{
+    scratch dir;
+    kit spec;
+    for (int i = 1; i <= 130; ++i)
+        spec.entries.push_back({"pad " + std::to_string(i), pcm(2, static_cast<std::uint32_t>(i))});
+    dir.write_kit("many.drumkit", spec);
+    const run_result result = dir.run({"-i", "sfz", "many.drumkit"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.output.find(lines("+ kit completely converted.\n"
+                                       "- sample 'pad 129' left unmapped: every MIDI note is taken.\n"
+                                       "- sample 'pad 130' left unmapped: every MIDI note is taken.\n")),
+              std::string::npos)
+        << result.output;
+    const std::string sfz = as_text(read_file(dir.path("many/many.sfz")));
+    EXPECT_EQ(sfz.find("pad 129.wav"), std::string::npos);
+    EXPECT_NE(sfz.find("pad 128.wav"), std::string::npos);
+}
+
+// The file references name the files' real bytes, in UTF-8; a kit's
+// Windows-1252 names become UTF-8 in both the files' names and the
+// references, and XML's special characters are escaped.
+TEST(instruments, references_name_the_files_as_they_are)
+{
+    scratch dir;
+    dir.write_kit("k.drumkit", {.entries = {{"Caf\xe9 & 'Bar'", pcm(10)}}});
+    const run_result result = dir.run({"-i", "hydrogen,drumgizmo", "k.drumkit"});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    const std::string file = "Caf\xc3\xa9 & 'Bar'.wav";
+    EXPECT_TRUE(std::filesystem::exists(dir.path("k/" + file)));
+    const std::string reference = "Caf\xc3\xa9 &amp; &apos;Bar&apos;.wav";
+    EXPECT_NE(as_text(read_file(dir.path("k/drumkit.xml"))).find("<filename>" + reference + "</filename>"),
+              std::string::npos);
+    bool referenced = false;
+    for (const auto& [name, content] : files_under(dir.path("k/instruments")))
+        referenced = referenced || as_text(content).find("file=\"../" + reference + "\"") != std::string::npos;
+    EXPECT_TRUE(referenced);
+}
+
+// A full disk in the middle of the SoundFont (which holds every sample)
+// stops the run as for a WAV file, and leaves no part of it.
+TEST(instruments, a_full_disk_leaves_no_partial_instrument_file)
+{
+    scratch dir;
+    dir.write_kit("rock.drumkit", {.entries = {{"kick", pcm(3000, 1)}, {"snare", pcm(3000, 2)}}});
+    const run_result result = dir.run({"-i", "sf2", "rock.drumkit"}, {.file_size_limit_bytes = 10000});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.output.find(lines("can't write file '" + folder_path("rock/rock.sf2") + "'!\a\n")),
+              std::string::npos)
+        << result.output;
+    const auto files = files_under(dir.work());
+    EXPECT_EQ(files.count("rock/rock.sf2"), 0u);
+    EXPECT_EQ(files.count("rock/kick.wav"), 1u);
+    for (const auto& [name, content] : files)
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST(instruments, a_listing_writes_none)
+{
+    scratch dir;
+    dir.write_kit("rock.drumkit", {.entries = {{"kick", pcm(10)}}});
+    const run_result result = dir.run({"-l", "-i", "hydrogen", "rock.drumkit"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(files_under(dir.work()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace e2e

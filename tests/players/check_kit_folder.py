@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""Checks a kit folder's instrument files with the players themselves.
+
+    check_kit_folder.py PLAYER FOLDER NOTES SCRATCH
+
+PLAYER is hydrogen, drumgizmo, fluidsynth or sfz. FOLDER holds the WAV files
+and the instrument files; NOTES says which note must play which file, one
+line each: NOTE, a tab, FILE_NAME, and optionally more tab-separated flags:
+    min=R    FluidSynth must match this sample at a correlation of R at least
+             (its low-pass filter colours noise-like samples); 0.99 otherwise
+    no-sfz   the SFZ file must leave this sample out (SFZ can't name the file)
+SCRATCH is a directory of the test's own for renderings and the packed kit,
+emptied first.
+
+Exit status 0: the player accepted the kit and played it right; 1: it did
+not; 77: the player is not installed (skipped, with the reason printed).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+import xml.etree.ElementTree as ElementTree
+
+# The helpers beside this script, without leaving compiled copies in the
+# source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sfz_reader  # noqa: E402
+import signals  # noqa: E402
+
+SKIP = 77
+RATE_HZ = 44100
+DEFAULT_MIN_CORRELATION = 0.99
+# A sample that is not the one hit must not come near it.
+MAX_WRONG_CORRELATION = 0.5
+HYDROGEN_NAMESPACE = "{http://www.hydrogen-music.org/drumkit}"
+HYDROGEN_SCHEMAS = [
+    "/usr/share/hydrogen/data/xsd/drumkit.xsd",
+    "/usr/local/share/hydrogen/data/xsd/drumkit.xsd",
+]
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def only_file_ending(folder, ending):
+    """The folder's one file of that ending: named after the kit, whatever
+    the folder itself is called now."""
+    found = [name for name in os.listdir(folder) if name.endswith(ending)]
+    if len(found) != 1:
+        raise Failure(f"{folder}: {len(found)} files ending in {ending}, expected one")
+    return os.path.join(folder, found[0])
+
+
+def need(program, package):
+    path = shutil.which(program)
+    if path is None:
+        raise Skip(f"{program} not found (Debian package {package})")
+    return path
+
+
+def read_notes(path):
+    """[(note, file_name, flags)] in the order of the file."""
+    expected = []
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            flags = {}
+            for flag in fields[2:]:
+                key, _, value = flag.partition("=")
+                flags[key] = value
+            expected.append((int(fields[0]), fields[1], flags))
+    return expected
+
+
+def check_same_map(found, expected, what):
+    """found: {note: file_name}; expected: [(note, file_name, flags)]."""
+    wanted = {note: name for note, name, _ in expected}
+    if found != wanted:
+        lines = [f"{what} maps notes to other files than expected:"]
+        for note in sorted(set(found) | set(wanted)):
+            if found.get(note) != wanted.get(note):
+                lines.append(f"  note {note}: {found.get(note)!r}, expected {wanted.get(note)!r}")
+        raise Failure("\n".join(lines))
+
+
+def kit_wav_files(folder):
+    return sorted(name for name in os.listdir(folder)
+                  if name.lower().endswith(".wav") and os.path.isfile(os.path.join(folder, name)))
+
+
+def inside_folder(folder, reference_directory, reference):
+    """The file a relative reference names, checked to lie in the folder."""
+    path = os.path.normpath(os.path.join(reference_directory, reference))
+    if os.path.dirname(path) != os.path.normpath(folder):
+        raise Failure(f"reference {reference!r} leaves the kit folder")
+    if not os.path.isfile(path):
+        raise Failure(f"reference {reference!r} names no file")
+    return os.path.basename(path)
+
+
+def run(command, environment=None, timeout=300):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            env=environment, timeout=timeout)
+    return result.returncode, result.stdout.decode("utf-8", "replace")
+
+
+# ---- Hydrogen -----------------------------------------------------------------
+
+def check_hydrogen(folder, expected, scratch):
+    xmllint = need("xmllint", "libxml2-utils")
+    h2cli = need("h2cli", "hydrogen")
+    schemas = [path for path in HYDROGEN_SCHEMAS if os.path.isfile(path)]
+    if not schemas:
+        raise Skip("Hydrogen's drumkit.xsd not found (Debian package hydrogen-data)")
+    kit_file = os.path.join(folder, "drumkit.xml")
+
+    status, output = run([xmllint, "--noout", "--schema", schemas[0], kit_file])
+    if status != 0:
+        raise Failure(f"drumkit.xml does not validate against {schemas[0]}:\n{output}")
+    print(f"ok: drumkit.xml validates against {schemas[0]}")
+
+    root = ElementTree.parse(kit_file).getroot()
+    instruments = root.find(HYDROGEN_NAMESPACE + "instrumentList")
+    found = {}
+    layer_files = []
+    for position, instrument in enumerate(instruments):
+        if int(instrument.findtext(HYDROGEN_NAMESPACE + "id")) != position:
+            raise Failure(f"instrument {position} has id {instrument.findtext(HYDROGEN_NAMESPACE + 'id')}")
+        layers = instrument.findall(f"{HYDROGEN_NAMESPACE}instrumentComponent/{HYDROGEN_NAMESPACE}layer")
+        if len(layers) != 1:
+            raise Failure(f"instrument {position} has {len(layers)} layers, not 1")
+        file_name = inside_folder(folder, folder, layers[0].findtext(HYDROGEN_NAMESPACE + "filename"))
+        layer_files.append(file_name)
+        note = instrument.findtext(HYDROGEN_NAMESPACE + "midiOutNote")
+        if note is not None:
+            if int(note) in found:
+                raise Failure(f"note {note} is on two instruments")
+            found[int(note)] = file_name
+    if sorted(layer_files) != kit_wav_files(folder):
+        raise Failure(f"the instruments' files {sorted(layer_files)} are not the folder's WAV files {kit_wav_files(folder)}")
+    check_same_map(found, expected, "drumkit.xml")
+    print(f"ok: {len(layer_files)} instruments, one per WAV file, each file there; notes as expected")
+
+    # h2cli checks a packed kit: a gzip'ed tar whose top folder is the kit's,
+    # as GNU tar makes it. (In the POSIX format of Python's default, names
+    # beyond ASCII make Hydrogen 1.2 fail: "Pathname can't be converted from
+    # UTF-8 to current locale".)
+    package = os.path.join(scratch, os.path.basename(os.path.normpath(folder)) + ".h2drumkit")
+    with tarfile.open(package, "w:gz", format=tarfile.GNU_FORMAT) as packed:
+        packed.add(folder, arcname=os.path.basename(os.path.normpath(folder)))
+    home = os.path.join(scratch, "home")
+    os.makedirs(home, exist_ok=True)
+    environment = dict(os.environ, HOME=home)
+    status, output = run([h2cli, "--check", package], environment)
+    verdicts = [line for line in output.splitlines() if line.startswith("Provided drumkit")]
+    if status != 0 or len(verdicts) != 1 or not verdicts[0].endswith("is valid"):
+        raise Failure(f"h2cli --check does not call {package} valid (status {status}):\n{output}")
+    print(f"ok: h2cli --check: {verdicts[0]}")
+
+
+# ---- DrumGizmo ------------------------------------------------------------------
+
+def drumgizmo_map(folder):
+    """{note: (file_name, output channel index)} from the kit and its midimap."""
+    kit = ElementTree.parse(os.path.join(folder, "drumgizmo.xml")).getroot()
+    if kit.tag != "drumkit" or kit.get("version") != "2.0":
+        raise Failure("drumgizmo.xml is no DrumGizmo 2.0 drumkit")
+    channels = [channel.get("name") for channel in kit.find("channels")]
+    if len(set(channels)) != len(channels):
+        raise Failure("two channels of drumgizmo.xml have one name")
+    by_name = {}
+    for instrument in kit.find("instruments"):
+        name = instrument.get("name")
+        if name in by_name:
+            raise Failure(f"two instruments are named {name!r}")
+        path = os.path.normpath(os.path.join(folder, instrument.get("file")))
+        if not os.path.isfile(path):
+            raise Failure(f"instrument file {instrument.get('file')!r} missing")
+        maps = {cmap.get("in"): cmap.get("out") for cmap in instrument.findall("channelmap")}
+        definition = ElementTree.parse(path).getroot()
+        audiofiles = definition.findall("samples/sample/audiofile")
+        if definition.get("version") != "2.0" or len(audiofiles) != 1:
+            raise Failure(f"{path}: not a DrumGizmo 2.0 instrument of one sample")
+        file_name = inside_folder(folder, os.path.dirname(path), audiofiles[0].get("file"))
+        out = maps.get(audiofiles[0].get("channel"))
+        if out not in channels:
+            raise Failure(f"{path}: its channel goes to no kit channel")
+        by_name[name] = (file_name, channels.index(out))
+    found = {}
+    for entry in ElementTree.parse(os.path.join(folder, "midimap.xml")).getroot():
+        note = int(entry.get("note"))
+        if note in found or entry.get("instr") not in by_name:
+            raise Failure(f"midimap.xml: note {note} is mapped twice or to no instrument")
+        found[note] = by_name[entry.get("instr")]
+    if sorted(file for file, _ in by_name.values()) != kit_wav_files(folder):
+        raise Failure("the instruments' files are not the folder's WAV files")
+    return found, channels
+
+
+def check_drumgizmo(folder, expected, scratch):
+    drumgizmo = need("drumgizmo", "drumgizmo")
+    found, channels = drumgizmo_map(folder)
+    check_same_map({note: file for note, (file, _) in found.items()}, expected, "midimap.xml")
+    print(f"ok: {len(found)} notes in the midimap as expected, {len(channels)} channels")
+
+    samples = [signals.read_wav(os.path.join(folder, name))[0] for _, name, _ in expected]
+    schedule = signals.HitSchedule([len(sample) for sample in samples])
+    midi = os.path.join(scratch, "hits.mid")
+    signals.write_drum_midi(midi, [note for note, _, _ in expected], schedule)
+    prefix = os.path.join(scratch, "out")
+    # DrumGizmo 0.9.20's MIDI file input puts each note at twice its time
+    # unless told a speed of 2.
+    command = [drumgizmo, "-i", "midifile", "-I", f"file={midi},midimap={os.path.join(folder, 'midimap.xml')},speed=2",
+               "-o", "wavfile", "-O", f"file={prefix}", "-e", str(schedule.end_frames),
+               os.path.join(folder, "drumgizmo.xml")]
+    status, output = run(command)
+    if status != 0:
+        raise Failure(f"drumgizmo failed (status {status}):\n{output}")
+
+    for hit, (note, name, _) in enumerate(expected):
+        channel = found[note][1]
+        rendered = signals.read_wav(f"{prefix}{channels[channel]}-{channel}.wav")[0]
+        correlation = signals.best_correlation(samples[hit], rendered, schedule.hit_frames[hit])
+        print(f"  note {note} {name!r}: correlation {correlation:.4f} in its channel")
+        if correlation < DEFAULT_MIN_CORRELATION:
+            raise Failure(f"note {note} does not sound {name!r} in its channel (correlation {correlation:.4f})")
+        # Samples beyond the 15th share the 16th channel; no other sound may
+        # come out of a sample's channel.
+        own_peak = signals.peak(rendered, schedule.hit_frames[hit], len(samples[hit]))
+        for other, (other_note, _, _) in enumerate(expected):
+            if found[other_note][1] != channel:
+                stray = signals.peak(rendered, schedule.hit_frames[other], len(samples[other]))
+                if stray > 0.01 * own_peak:
+                    raise Failure(f"{name!r}'s channel sounds at note {other_note} too")
+    print(f"ok: drumgizmo played each of {len(expected)} notes in its channel, "
+          f"and nothing else there, on {len(channels)} channels")
+
+
+# ---- FluidSynth -----------------------------------------------------------------
+
+def check_fluidsynth(folder, expected, scratch):
+    fluidsynth = need("fluidsynth", "fluidsynth")
+    font = only_file_ending(folder, ".sf2")
+    if not os.path.isfile(font):
+        raise Failure(f"{font} missing")
+    samples = [signals.read_wav(os.path.join(folder, name))[0] for _, name, _ in expected]
+    schedule = signals.HitSchedule([len(sample) for sample in samples])
+    midi = os.path.join(scratch, "hits.mid")
+    signals.write_drum_midi(midi, [note for note, _, _ in expected], schedule)
+    rendering = os.path.join(scratch, "out.wav")
+    status, output = run([fluidsynth, "-ni", "-R", "0", "-C", "0", "-g", "0.5", "-r", str(RATE_HZ),
+                          "-F", rendering, font, midi])
+    # Refused, it plays its own General MIDI font instead: that must not pass.
+    if status != 0 or "Failed to load" in output or "error" in output.lower():
+        raise Failure(f"fluidsynth did not take {font} (status {status}):\n{output}")
+    left = signals.read_wav(rendering)[0]
+    filtered = [signals.fluidsynth_low_pass(sample) for sample in samples]
+
+    for hit, (note, name, flags) in enumerate(expected):
+        floor = float(flags.get("min", DEFAULT_MIN_CORRELATION))
+        plain = signals.best_correlation(samples[hit], left, schedule.hit_frames[hit])
+        correlation = signals.best_correlation(filtered[hit], left, schedule.hit_frames[hit])
+        wrong = max((signals.best_correlation(filtered[other], left, schedule.hit_frames[hit])
+                     for other in range(len(expected)) if other != hit), default=0.0)
+        print(f"  note {note} {name!r}: correlation {plain:.4f} with the sample, {correlation:.4f} "
+              f"with it filtered (at least {floor}), best wrong sample {wrong:.4f}")
+        if correlation < floor:
+            raise Failure(f"note {note} does not sound {name!r} (correlation {correlation:.4f})")
+        if wrong > MAX_WRONG_CORRELATION:
+            raise Failure(f"note {note} sounds like another sample too ({wrong:.4f})")
+    print(f"ok: fluidsynth played each of {len(expected)} notes with its sample")
+
+
+# ---- SFZ ------------------------------------------------------------------------
+
+def check_sfz(folder, expected, scratch):
+    del scratch
+    path = only_file_ending(folder, ".sfz")
+    regions = sfz_reader.read(path)
+    found = {}
+    for region in regions:
+        file_name = inside_folder(folder, folder, region["sample"])
+        note = int(region["key"])
+        if note in found:
+            raise Failure(f"note {note} is on two regions")
+        found[note] = file_name
+    check_same_map(found, [entry for entry in expected if "no-sfz" not in entry[2]], os.path.basename(path))
+    print(f"ok: {len(regions)} regions, every opcode known, every sample there, keys as expected")
+
+
+CHECKS = {
+    "hydrogen": check_hydrogen,
+    "drumgizmo": check_drumgizmo,
+    "fluidsynth": check_fluidsynth,
+    "sfz": check_sfz,
+}
+
+
+def main(arguments):
+    if len(arguments) != 4 or arguments[0] not in CHECKS:
+        print(__doc__, file=sys.stderr)
+        return 2
+    player, folder, notes, scratch = arguments
+    try:
+        expected = read_notes(notes)
+        for _, name, _ in expected:
+            if not os.path.isfile(os.path.join(folder, name)):
+                raise Failure(f"{name!r} is not in {folder}")
+        shutil.rmtree(scratch, ignore_errors=True)
+        os.makedirs(scratch)
+        CHECKS[player](folder, expected, scratch)
+    except Skip as reason:
+        print(f"skipped: {reason}")
+        return SKIP
+    except (Failure, sfz_reader.Malformed, signals.Malformed) as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,145 @@
+// What the players' tests can't reach: kits beyond 128 samples and beyond
+// DrumGizmo's 16 channels, and the names SFZ can't hold. Well-formed XML and
+// what the players make of it are the player tests' (tests/players).
+#include "instrument/instrument.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+zeverive::instrument_kit kit_of(const std::vector<std::string>& names)
+{
+    zeverive::instrument_kit kit{"kit", {}};
+    for (const std::string& name : names)
+        kit.samples.push_back({name, name + ".wav", 100});
+    return kit;
+}
+
+// 130 samples: the last two get no note.
+zeverive::instrument_kit crowded_kit()
+{
+    std::vector<std::string> names = {"hihat closed", "kick"};
+    for (int i = 0; i < 128; ++i)
+        names.push_back("fx " + std::to_string(i));
+    return kit_of(names);
+}
+
+struct sfz_name_case {
+    std::string file_name;
+    bool can_name;
+};
+
+void PrintTo(const sfz_name_case& c, std::ostream* out)
+{
+    *out << "'" << c.file_name << "'";
+}
+
+class sfz_names : public testing::TestWithParam<sfz_name_case> {};
+
+TEST_P(sfz_names, hold_nothing_a_player_reads_otherwise)
+{
+    EXPECT_EQ(zeverive::sfz_can_name(GetParam().file_name), GetParam().can_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    file_names, sfz_names,
+    testing::Values(sfz_name_case{"kick.wav", true}, sfz_name_case{"hihat closed.wav", true},
+                    sfz_name_case{"Caf\xC3\xA9 & 'x' \"y\".wav", true}, sfz_name_case{"x*y (2).wav", true},
+                    sfz_name_case{"a=b.wav", false}, sfz_name_case{"<x.wav", false},
+                    sfz_name_case{"a>b.wav", false}, sfz_name_case{"claps\\clap.wav", false},
+                    sfz_name_case{"$kick.wav", false}, sfz_name_case{"#1.wav", false},
+                    sfz_name_case{"*splash.wav", false}, sfz_name_case{"", false}));
+
+TEST(sfz_instrument, has_a_region_per_mapped_sample_and_lists_those_it_cant_name)
+{
+    zeverive::instrument_kit kit = crowded_kit();
+    kit.samples[1].file_name = "drums\\kick.wav";
+    kit.samples[129].file_name = "un=mapped.wav";
+    const zeverive::sfz_file sfz = zeverive::sfz_instrument(kit, zeverive::kit_notes(kit));
+    EXPECT_EQ(sfz.left_out, std::vector<std::size_t>{1});
+    EXPECT_EQ(count_of(sfz.content, "<region>"), 127u);
+    EXPECT_EQ(sfz.content.find("fx 126"), std::string::npos) << "beyond 128 samples";
+    EXPECT_NE(sfz.content.find("<region> key=42 loop_mode=one_shot group=1 off_by=1 sample=hihat closed.wav\n"),
+              std::string::npos);
+    EXPECT_NE(sfz.content.find("<region> key=37 loop_mode=one_shot sample=fx 0.wav\n"), std::string::npos);
+}
+
+TEST(sfz_instrument, keeps_syntax_out_of_its_comments)
+{
+    zeverive::instrument_kit kit = kit_of({"kick"});
+    kit.name = "a<region>b=c/*d*/e\\f$g#h";
+    const zeverive::sfz_file sfz = zeverive::sfz_instrument(kit, zeverive::kit_notes(kit));
+    EXPECT_EQ(sfz.content.substr(0, sfz.content.find('\n')), "// a_region_b_c__d__e_f_g_h");
+    EXPECT_EQ(count_of(sfz.content, "<"), 1u);
+}
+
+TEST(hydrogen_drumkit_xml, has_an_instrument_per_sample_and_a_note_for_the_mapped_ones)
+{
+    const zeverive::instrument_kit kit = crowded_kit();
+    const std::string xml = zeverive::hydrogen_drumkit_xml(kit, zeverive::kit_notes(kit));
+    EXPECT_EQ(count_of(xml, "<instrument>"), 130u);
+    EXPECT_EQ(count_of(xml, "<midiOutNote>"), 128u);
+    EXPECT_NE(xml.find("<id>129</id>"), std::string::npos);
+    EXPECT_EQ(count_of(xml, "<muteGroup>0</muteGroup>"), 1u) << "the hi-hat only";
+    // The last instrument, unmapped, has no note of its own.
+    const std::string last = xml.substr(xml.find("<id>129</id>"));
+    EXPECT_EQ(last.find("<midiOutNote>"), std::string::npos);
+}
+
+TEST(drumgizmo_kit, shares_the_16th_channel_among_all_samples_from_the_16th_on)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i)
+        names.push_back(i == 3 ? "others" : "s" + std::to_string(i));
+    const zeverive::instrument_kit kit = kit_of(names);
+    const zeverive::drumgizmo_files files = zeverive::drumgizmo_kit(kit, zeverive::kit_notes(kit));
+    EXPECT_EQ(count_of(files.kit_xml, "<channel name="), 16u);
+    // A sample of that name keeps its channel; the shared one steps aside.
+    EXPECT_EQ(count_of(files.kit_xml, "<channelmap in=\"others (2)\" out=\"others (2)\""), 5u);
+    EXPECT_EQ(count_of(files.kit_xml, "<channelmap in=\"others\" out=\"others\""), 1u);
+    EXPECT_EQ(count_of(files.kit_xml, "<channelmap in=\"s14\" out=\"s14\""), 1u);
+    ASSERT_EQ(files.instruments.size(), 20u);
+    EXPECT_NE(files.instruments[19].content.find("channel=\"others (2)\" file=\"../s19.wav\""), std::string::npos);
+}
+
+TEST(drumgizmo_kit, names_instrument_files_apart_where_case_alone_differs)
+{
+    zeverive::instrument_kit kit = kit_of({"kick", "KICK", "kick"});
+    kit.samples[0].file_name = "kick.wav";
+    kit.samples[1].file_name = "KICK.wav";
+    kit.samples[2].file_name = "kick.WAV";
+    const zeverive::drumgizmo_files files = zeverive::drumgizmo_kit(kit, zeverive::kit_notes(kit));
+    ASSERT_EQ(files.instruments.size(), 3u);
+    EXPECT_EQ(files.instruments[0].path, "instruments/kick.xml");
+    EXPECT_EQ(files.instruments[1].path, "instruments/KICK (2).xml");
+    EXPECT_EQ(files.instruments[2].path, "instruments/kick (3).xml");
+    EXPECT_NE(files.instruments[2].content.find("file=\"../kick.WAV\""), std::string::npos);
+    // The midimap tells instruments apart by name: each name once.
+    EXPECT_NE(files.midimap_xml.find("<map note=\"36\" instr=\"kick\"/>"), std::string::npos);
+    EXPECT_NE(files.midimap_xml.find("<map note=\"37\" instr=\"KICK (2)\"/>"), std::string::npos);
+    EXPECT_NE(files.midimap_xml.find("<map note=\"38\" instr=\"kick (3)\"/>"), std::string::npos);
+}
+
+TEST(drumgizmo_kit, maps_only_the_first_128_samples)
+{
+    const zeverive::instrument_kit kit = crowded_kit();
+    const zeverive::drumgizmo_files files = zeverive::drumgizmo_kit(kit, zeverive::kit_notes(kit));
+    EXPECT_EQ(files.instruments.size(), 130u);
+    EXPECT_EQ(count_of(files.midimap_xml, "<map "), 128u);
+    EXPECT_EQ(files.midimap_xml.find("\"fx 126\""), std::string::npos);
+    EXPECT_EQ(count_of(files.kit_xml, "group=\"hihat\""), 1u);
+}
+
+}  // namespace

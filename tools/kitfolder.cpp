@@ -1,0 +1,231 @@
+// The kits of the player tests, and what the instrument library makes of
+// them on each host:
+//
+//   zeverive-kitfolder kit demo|hostile|crowd DIRECTORY
+//   zeverive-kitfolder manifest demo|hostile|crowd FILE
+//   zeverive-kitfolder notemap
+//
+// kit: DIRECTORY (made if missing) gets the kit as NAME.drumkit, for the
+// tool to convert with -i; its samples' file names in the fixture are the
+// ones kit-folder mode gives on Linux. manifest: every instrument file in one file,
+// each as its path, a newline, its size, a newline and its bytes, so a
+// Windows build can be compared with a native one byte for byte. notemap:
+// the man page's NOTE MAP section.
+#include "demo_kit.h"
+#include "instrument/instrument.h"
+#include "kit_builder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+
+struct fixture_sample {
+    std::string stored_name;
+    std::string file_name;  // as the kit-folder mode makes it on Linux
+    kit_builder::bytes data;
+};
+
+struct fixture_kit {
+    std::string name;
+    std::vector<fixture_sample> samples;
+};
+
+fixture_kit demo()
+{
+    const kit_builder::kit kit = kit_builder::demo_kit();
+    const char* const file_names[] = {"kick.wav", "snare.wav", "hihat closed.wav", "tom.wav", "claps\\clap.wav"};
+    fixture_kit folder{"demo", {}};
+    for (std::size_t i = 0; i < kit.entries.size(); ++i)
+        folder.samples.push_back({kit.entries[i].name, file_names[i], kit.entries[i].data});
+    return folder;
+}
+
+// A decaying tone of its own for each sample, far enough from the others in
+// pitch that a player sounding the wrong one is plain to see.
+kit_builder::bytes tone(std::size_t index, double seconds = 0.2)
+{
+    const double frequency_hz = 150.0 + 97.0 * static_cast<double>(index);
+    return kit_builder::render(seconds, [frequency_hz](double t) {
+        return 0.8 * std::sin(2 * 3.14159265358979323846 * frequency_hz * t) * std::exp(-t * 12);
+    });
+}
+
+// Names that break careless writers: XML's special characters, bytes that
+// are not UTF-8, control bytes, characters SFZ can't hold, names that match
+// nothing and names that come twice.
+fixture_kit hostile()
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"Kick \"Big\" & <Loud>", "Kick \"Big\" & <Loud>.wav"},
+        {"snare 'n' roll", "snare 'n' roll.wav"},
+        {"Tom 1/2", "Tom 1_2.wav"},
+        {"Hi\x93Hat\x94 open", "Hi\xE2\x80\x9CHat\xE2\x80\x9D open.wav"},
+        {"Caf\xE9 Becken", "Caf\xC3\xA9 Becken.wav"},
+        {"\x01\x02" "ctrl\x7F", "__ctrl_.wav"},
+        {"", "unnamed.wav"},
+        {"kick", "kick.wav"},
+        {"KICK", "KICK.wav"},
+        {"kick", "kick (2).wav"},
+        {"drums\\808\\clap", "drums\\808\\clap.wav"},
+        {"ride=bell$1 #x", "ride=bell$1 #x.wav"},
+        {"*splash", "*splash.wav"},
+        {"Crash \xC3\x98 16\"", "Crash \xC3\x98 16\".wav"},
+        {"ride\xEF\xBF\xBE", "ride_.wav"},
+        {"Open Hi-Hat with a very long nam", "Open Hi-Hat with a very long nam.wav"},
+        {"  conga low  ", "__conga low__.wav"},
+        {"Cowbell", "Cowbell.wav"},
+    };
+    fixture_kit folder{"Tom & Jerry's <\"best\"> kit \xE9\x05", {}};
+    for (const auto& [stored, file] : names)
+        folder.samples.push_back({stored, file, tone(folder.samples.size())});
+    return folder;
+}
+
+// More samples than notes: 130 names that match nothing, the last two left
+// unmapped.
+fixture_kit crowd()
+{
+    fixture_kit folder{"crowd", {}};
+    for (std::size_t i = 1; i <= 130; ++i) {
+        const std::string name = "sample " + std::to_string(i);
+        folder.samples.push_back({name, name + ".wav", tone(i % 20, 0.02)});
+    }
+    return folder;
+}
+
+zeverive::instrument_kit description(const fixture_kit& kit)
+{
+    zeverive::instrument_kit description{kit.name, {}};
+    for (const fixture_sample& sample : kit.samples)
+        description.samples.push_back({sample.stored_name, sample.file_name,
+                                       static_cast<std::uint32_t>(sample.data.size())});
+    return description;
+}
+
+struct named_bytes {
+    std::string path;
+    std::string content;
+};
+
+// Every instrument file of the kit; the SoundFont assembled from its three
+// parts as a caller streams it.
+bool instrument_files(const fixture_kit& kit, const std::string& name, std::vector<named_bytes>& files)
+{
+    const zeverive::instrument_kit described = description(kit);
+    const std::vector<zeverive::note_assignment> notes = zeverive::kit_notes(described);
+
+    files.push_back({std::string(zeverive::hydrogen_file_name), zeverive::hydrogen_drumkit_xml(described, notes)});
+    const zeverive::drumgizmo_files drumgizmo = zeverive::drumgizmo_kit(described, notes);
+    files.push_back({std::string(zeverive::drumgizmo_kit_file_name), drumgizmo.kit_xml});
+    files.push_back({std::string(zeverive::drumgizmo_midimap_file_name), drumgizmo.midimap_xml});
+    for (const zeverive::kit_file& instrument : drumgizmo.instruments)
+        files.push_back({instrument.path, instrument.content});
+    files.push_back({name + ".sfz", zeverive::sfz_instrument(described, notes).content});
+
+    const zeverive::sf2_layout sf2 = zeverive::sf2_instrument(described, notes);
+    switch (sf2.result) {
+    case zeverive::sf2_result::fits: break;
+    case zeverive::sf2_result::too_large:
+        std::fprintf(stderr, "zeverive-kitfolder: the SoundFont would be too large\n");
+        return false;
+    }
+    std::string font = sf2.head;
+    for (const std::size_t index : sf2.samples) {
+        const kit_builder::bytes& data = kit.samples[index].data;
+        font.append(data.begin(), data.end());
+        font.append(zeverive::sf2_padding_bytes, '\0');
+    }
+    font += sf2.tail;
+    files.push_back({name + ".sf2", font});
+    return true;
+}
+
+std::filesystem::path utf8_path(const std::string& name)
+{
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+bool write_bytes(const std::filesystem::path& path, const void* data, std::size_t bytes)
+{
+    std::FILE* file = nullptr;
+#ifdef _WIN32
+    file = _wfopen(path.c_str(), L"wb");
+#else
+    file = std::fopen(path.c_str(), "wb");
+#endif
+    if (file == nullptr)
+        return false;
+    const bool written = bytes == 0 || std::fwrite(data, 1, bytes, file) == bytes;
+    return std::fclose(file) == 0 && written;
+}
+
+// The fixture as a kit file, DIRECTORY/NAME.drumkit, for the tool to
+// convert with its instrument files.
+bool write_kit(const fixture_kit& kit, const std::string& directory)
+{
+    const std::filesystem::path folder = utf8_path(directory);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return false;
+    kit_builder::kit layout;
+    for (const fixture_sample& sample : kit.samples)
+        layout.entries.push_back({sample.stored_name, sample.data});
+    const kit_builder::bytes content = kit_builder::build(layout);
+    return write_bytes(folder / utf8_path(kit.name + ".drumkit"), content.data(), content.size());
+}
+
+bool write_manifest(const fixture_kit& kit, const std::string& path)
+{
+    std::vector<named_bytes> files;
+    if (!instrument_files(kit, "kit", files))
+        return false;
+    std::string manifest;
+    for (const named_bytes& file : files)
+        manifest += file.path + "\n" + std::to_string(file.content.size()) + "\n" + file.content;
+    return write_bytes(utf8_path(path), manifest.data(), manifest.size());
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: zeverive-kitfolder kit demo|hostile|crowd DIRECTORY\n"
+                 "       zeverive-kitfolder manifest demo|hostile|crowd FILE\n"
+                 "       zeverive-kitfolder notemap\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "notemap") {
+        const std::string manual = zeverive::note_map_manual();
+        return std::fwrite(manual.data(), 1, manual.size(), stdout) == manual.size() && std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc != 4)
+        return usage();
+    const std::string mode = argv[1];
+    const std::string kind = argv[2];
+    if (kind != "demo" && kind != "hostile" && kind != "crowd")
+        return usage();
+    const fixture_kit kit = kind == "demo" ? demo() : kind == "hostile" ? hostile() : crowd();
+    bool written = false;
+    if (mode == "kit")
+        written = write_kit(kit, argv[3]);
+    else if (mode == "manifest")
+        written = write_manifest(kit, argv[3]);
+    else
+        return usage();
+    if (!written) {
+        std::fprintf(stderr, "zeverive-kitfolder: can't write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
