@@ -10,6 +10,8 @@
 // new inputs under paths relative to that directory.
 #include "kit/kit.h"
 #include "reference_walk.h"
+#include "names/names.h"
+#include "report/report.h"
 #include "wav/wav.h"
 
 #include <algorithm>
@@ -190,9 +192,9 @@ std::vector<unsigned char> read_whole(const std::string& path)
 // misread entry (a name one byte short, a length from the wrong place) still
 // makes well-formed WAVs, so only the comparison finds it.
 void check_outputs(const std::vector<std::string>& produced, const std::string& directory,
-                   const reference::kit_contents& expected, zeverive::kit_result result)
+                   const reference::kit_contents& expected, zeverive::outcome result)
 {
-    const bool converted = result == zeverive::kit_result::converted;
+    const bool converted = result == zeverive::outcome::done;
     if (converted != expected.converted)
         broken_promise(converted ? "converted a kit that is cut short or corrupt"
                                  : "failed on a kit that reads to its end",
@@ -262,14 +264,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_kit(paths.kit_path, data, size);
     if (::chdir(paths.work_directory.c_str()) != 0)
         harness_failure("can't enter", paths.work_directory);
-    const zeverive::kit_result result =
+    const zeverive::outcome result =
         zeverive::convert_kit(paths.kit_path, zeverive::kit_settings{}).result;
     if (::fchdir(paths.start_directory) != 0)
         harness_failure("can't return to", "the start directory");
     // Standard output is /dev/null, but its buffer must not grow or hide a
     // failed write between inputs.
     std::fflush(stdout);
-    if (result == zeverive::kit_result::fatal)
+    if (result == zeverive::outcome::fatal)
         broken_promise("a kit alone made the run fatal", paths.kit_path);
 
     const reference::kit_contents expected = reference::walk(data, size);
@@ -286,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (::fchdir(paths.start_directory) != 0)
         harness_failure("can't return to", "the start directory");
     std::fflush(stdout);
-    if ((listed.result == zeverive::kit_result::converted) != expected.converted)
+    if ((listed.result == zeverive::outcome::done) != expected.converted)
         broken_promise("the listing and the kit disagree on its end", paths.kit_path);
     if (listed.listed_samples != expected.whole_samples ||
         listed.listed_bytes != expected.whole_sample_bytes)

@@ -91,7 +91,7 @@ bool parse_long_option(const std::vector<std::string>& arguments, std::size_t& n
         }
         if (name == "--instrument")
             return add_instruments(value, parsed);
-        parsed.output_directory = value;
+        parsed.output_directory = host_directory_path(value);
         return true;
     }
     const struct {
@@ -125,8 +125,8 @@ bool parse_short_options(const std::vector<std::string>& arguments, std::size_t&
     const std::string& argument = arguments[next - 1];
     for (std::size_t i = 1; i < argument.size(); ++i) {
         const char flag = argument[i];
-        if (flag == 'h' || flag == 'V') {
-            parsed = finished_with(flag == 'h' ? command_action::help : command_action::version);
+        if (flag == 'h' || flag == '?' || flag == 'V') {
+            parsed = finished_with(flag == 'V' ? command_action::version : command_action::help);
             return false;
         }
         if (flag == 'd' || flag == 'i') {
@@ -140,7 +140,9 @@ bool parse_short_options(const std::vector<std::string>& arguments, std::size_t&
             }
             if (flag == 'i')
                 return add_instruments(value, parsed);
-            parsed.output_directory = value;
+            // What the host would change of the name, changed now: the
+            // folder made is the folder every file then goes into.
+            parsed.output_directory = host_directory_path(value);
             return true;
         }
         if (set_flag(flag, parsed) == flag_result::unknown) {

@@ -50,13 +50,6 @@ void print_version();
 // The pattern up to and including its last separator; empty without one.
 std::string directory_prefix(const std::string& pattern);
 
-// A kit's file name without ".drumkit" in any case.
-std::string kit_stem(const std::string& kit_file_name);
-
-// The folder name for a kit in kit-folder mode: its stem made safe like a
-// sample's name.
-std::string kit_folder_name(const std::string& kit_file_name);
-
 exit_status run(int argument_count, char** arguments);
 
 }  // namespace zeverive

@@ -1,8 +1,8 @@
 #include "driver.h"
 
 #include "kit/kit.h"
+#include "names/names.h"
 #include "platform/platform.h"
-#include "wav/wav.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +20,7 @@ struct run_state {
     std::int32_t skipped_samples = 0;
     std::int32_t listed_samples = 0;
     std::int64_t listed_bytes = 0;
-    std::set<std::string> kit_folders_taken;  // collision keys of this run's kit folders
+    std::set<std::string> kit_folders_taken;  // folded names of this run's kit folders
 };
 
 void count_failed_kit(run_state& state)
@@ -53,55 +53,43 @@ std::vector<pattern_matches> search_all(const std::vector<std::string>& patterns
     return all;
 }
 
-// Two kits of one name in one run never share a folder: the later one gets
-// "NAME (2)", and so on, in the order the run meets them. A folder that is
-// already there from an earlier run is used as it stands, so the same
-// command resumes every kit in its own folder; a file in the folder's place
-// is passed over.
-std::string claim_kit_folder(const std::string& kit_file_name, const std::string& output_directory,
-                             run_state& state)
-{
-    const std::string base = kit_folder_name(kit_file_name);
-    std::string folder = unique_name(base, state.kit_folders_taken);
-    while (path_exists(join_path(output_directory, folder)) &&
-           !is_directory(join_path(output_directory, folder)))
-        folder = unique_name(base, state.kit_folders_taken);
-    return folder;
-}
-
 enum class pattern_result { searched, interrupted, fatal };
 
-// A kit's instrument files, once it is converted completely: a kit that
-// fails is never offered to a player in part.
-pattern_result write_instruments(const std::string& path, const std::string& kit_file_name,
-                                 const std::string& folder_name, const command_line& command,
-                                 const kit_settings& settings, const kit_outcome& outcome)
+pattern_result pattern_result_of(outcome result)
 {
-    if (outcome.result != kit_result::converted) {
-        if (outcome.result == kit_result::failed)
-            std::printf("- no instrument files for a kit that was not converted completely.\n");
+    switch (result) {
+    case outcome::done:
+    case outcome::kit_failed:
         return pattern_result::searched;
-    }
-    if (outcome.samples.empty()) {
-        std::printf("- no instrument files for a kit without samples.\n");
-        return pattern_result::searched;
-    }
-    instrument_kit kit{kit_stem(kit_file_name), {}};
-    std::vector<std::int64_t> data_offsets;
-    for (const converted_sample& sample : outcome.samples) {
-        kit.samples.push_back({sample.stored_name, utf8_from_host_name(sample.file_name), sample.data_bytes});
-        data_offsets.push_back(sample.data_offset);
-    }
-    const instrument_request request{path, settings.output.directory, folder_name, command.instruments};
-    switch (publish_instruments(request, kit, data_offsets, settings.output)) {
-    case instruments_result::done:
-        return pattern_result::searched;
-    case instruments_result::interrupted:
+    case outcome::interrupted:
         return pattern_result::interrupted;
-    case instruments_result::fatal:
+    case outcome::fatal:
         return pattern_result::fatal;
     }
     return pattern_result::fatal;
+}
+
+// A kit's instrument files, once it is converted completely: a kit that
+// fails is never offered to a player in part.
+outcome write_instruments(const std::string& kit_file_name, const instrument_request& request,
+                          const kit_settings& settings, const kit_outcome& converted,
+                          font_stream& stream)
+{
+    if (converted.result != outcome::done) {
+        drop_font_stream(stream);
+        if (converted.result == outcome::kit_failed)
+            say("- no instrument files for a kit that was not converted completely.\n");
+        return outcome::done;
+    }
+    if (converted.samples.empty()) {
+        drop_font_stream(stream);
+        say("- no instrument files for a kit without samples.\n");
+        return outcome::done;
+    }
+    instrument_kit kit{kit_stem(kit_file_name), {}};
+    for (const converted_sample& sample : converted.samples)
+        kit.samples.push_back({sample.stored_name, utf8_from_host_name(sample.file_name), sample.data_bytes});
+    return publish_instruments(request, kit, stream, settings.output);
 }
 
 void add_to_tally(const kit_outcome& outcome, run_state& state)
@@ -121,7 +109,7 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
             return pattern_result::interrupted;
         const std::string path = matches.prefix + entry.name;
         if ((entry.attributes & directory_attribute) != 0) {
-            std::printf("'%s' = dir\n", shown(path, run_settings.output).c_str());
+            say("'%s' = dir\n", shown(path, run_settings.output).c_str());
             next = search_next(matches.search, entry);
             continue;
         }
@@ -129,37 +117,34 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
         const std::string kit_file_name = entry.name;
         std::string folder_name;
         if (command.kit_folders) {
-            folder_name = claim_kit_folder(kit_file_name, command.output_directory, state);
+            folder_name = choose_kit_folder(path, kit_file_name, command.output_directory,
+                                            state.kit_folders_taken);
             settings.output.directory = join_path(command.output_directory, folder_name);
         }
         next = search_next(matches.search, entry);
-        const kit_outcome outcome = convert_kit(path, settings);
-        add_to_tally(outcome, state);
+        const instrument_request request{settings.output.directory, folder_name, command.instruments};
+        font_stream stream;
+        sample_sink sink;
         if (settings.collect_samples) {
-            switch (write_instruments(path, kit_file_name, folder_name, command, settings, outcome)) {
-            case pattern_result::searched:
-                break;
-            case pattern_result::interrupted:
-                return pattern_result::interrupted;
-            case pattern_result::fatal:
-                return pattern_result::fatal;
-            }
+            stream = start_font_stream(request, kit_stem(kit_file_name), settings.output);
+            sink = font_sink(stream);
+            settings.sink = &sink;
         }
-        switch (outcome.result) {
-        case kit_result::converted:
-            break;
-        case kit_result::failed:
+        const kit_outcome converted = convert_kit(path, settings);
+        add_to_tally(converted, state);
+        if (settings.collect_samples) {
+            const outcome written = write_instruments(kit_file_name, request, settings, converted, stream);
+            if (written != outcome::done)
+                return pattern_result_of(written);
+        }
+        if (converted.result == outcome::kit_failed)
             count_failed_kit(state);
-            break;
-        case kit_result::interrupted:
-            return pattern_result::interrupted;
-        case kit_result::fatal:
-            return pattern_result::fatal;
-        }
+        if (stops_the_run(converted.result))
+            return pattern_result_of(converted.result);
     }
     if (next == search_result::failed) {
         // The kits after the last name read may be missing from the run.
-        std::printf("- can't read the directory of '%s' to its end!\n",
+        say("- can't read the directory of '%s' to its end!\n",
                     shown(matches.pattern, run_settings.output).c_str());
         report_reason(matches.search.error, run_settings.output);
         count_failed_kit(state);
@@ -171,28 +156,28 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
 // every file it names as written is on disk and whole.
 void print_interrupted()
 {
-    std::printf("- interrupted! the run stopped; no half-written file was kept.\n");
+    say("- interrupted! the run stopped; no half-written file was kept.\n");
 }
 
 void print_closing_report(const run_state& state)
 {
     if (state.failed_kits > 0)
-        std::printf("- some files could not be converted!\n");
+        say("- some files could not be converted!\n");
     else
-        std::printf("+ all kits converted successfully.\n");
-    std::printf("o skipped files: %i   skipped samples: %i\n",
+        say("+ all kits converted successfully.\n");
+    say("o skipped files: %i   skipped samples: %i\n",
                 static_cast<int>(state.skipped_files), static_cast<int>(state.skipped_samples));
-    std::printf("thanks for using ZEVERIVE!\n");
-    std::printf("%s   %s\n", ZEVERIVE_CONTACT, ZEVERIVE_HOMEPAGE);
+    say("thanks for using ZEVERIVE!\n");
+    say("%s   %s\n", ZEVERIVE_CONTACT, ZEVERIVE_HOMEPAGE);
 }
 
 void print_listing_report(const run_state& state)
 {
     if (state.failed_kits > 0)
-        std::printf("- some files could not be listed!\n");
+        say("- some files could not be listed!\n");
     else
-        std::printf("+ all kits listed completely.\n");
-    std::printf("o skipped files: %i   listed samples: %i (%lld bytes, %s seconds)\n",
+        say("+ all kits listed completely.\n");
+    say("o skipped files: %i   listed samples: %i (%lld bytes, %s seconds)\n",
                 static_cast<int>(state.skipped_files), static_cast<int>(state.listed_samples),
                 static_cast<long long>(state.listed_bytes), seconds_text(state.listed_bytes).c_str());
 }
@@ -224,7 +209,7 @@ exit_status run_batch(const command_line& command)
     run_state state;
     for (pattern_matches& matches : all) {
         if (!matches.matched) {
-            std::printf("- can't open file '%s'!\n", shown(matches.pattern, settings.output).c_str());
+            say("- can't open file '%s'!\n", shown(matches.pattern, settings.output).c_str());
             const host_error nothing_matched{0, "no name matches the pattern"};
             report_reason(matches.search.error.code != 0 ? matches.search.error : nothing_matched,
                           settings.output);
@@ -260,30 +245,6 @@ std::string directory_prefix(const std::string& pattern)
     return pattern.substr(0, directory_part_bytes(pattern));
 }
 
-std::string kit_stem(const std::string& kit_file_name)
-{
-    static constexpr char suffix[] = ".drumkit";
-    constexpr std::size_t suffix_bytes = sizeof suffix - 1;
-    std::string stem = kit_file_name;
-    if (stem.size() >= suffix_bytes) {
-        bool matches = true;
-        for (std::size_t i = 0; i < suffix_bytes; ++i) {
-            char c = stem[stem.size() - suffix_bytes + i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            matches = matches && c == suffix[i];
-        }
-        if (matches)
-            stem.resize(stem.size() - suffix_bytes);
-    }
-    return stem;
-}
-
-std::string kit_folder_name(const std::string& kit_file_name)
-{
-    return safe_name(kit_stem(kit_file_name));
-}
-
 exit_status run(int argument_count, char** arguments)
 {
     if (argument_count < 2) {
@@ -294,7 +255,7 @@ exit_status run(int argument_count, char** arguments)
     if (check_arguments(argument_count, arguments, lost) == arguments_result::characters_lost) {
         // Such an argument would name other files than the user meant: a
         // '?' in its place is a wildcard.
-        std::printf("- the argument '%s' holds characters that this system's code page lacks "
+        say("- the argument '%s' holds characters that this system's code page lacks "
                     "(shown as '?'); name the file by its short name (dir /x) or rename it.\n",
                     lost.c_str());
         return exit_status::usage;
@@ -309,7 +270,7 @@ exit_status run(int argument_count, char** arguments)
         print_version();
         return exit_status::success;
     case command_action::usage_error:
-        std::printf("%s\n", command.message.c_str());
+        say("%s\n", command.message.c_str());
         return exit_status::usage;
     case command_action::run:
         break;

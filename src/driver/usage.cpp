@@ -1,43 +1,51 @@
 #include "driver.h"
 
-#include <cstdio>
+#include "report/report.h"
 
 namespace zeverive {
 
 void print_usage()
 {
-    std::printf("ZEVERIVE %s - drumkit to WAV converter\n", ZEVERIVE_VERSION);
-    std::printf("                           %s\n", ZEVERIVE_HOMEPAGE);
-    std::printf("\n");
-    std::printf("Converts Varikon 2.0 Drumkits to single WAV-files\n");
-    std::printf("\n");
-    std::printf("\nUsage:\n");
-    std::printf("  ZEVERIVE <files.drumkit>\n");
-    std::printf("\n wildcards allowed!\n");
+    say("ZEVERIVE %s - drumkit to WAV converter\n", ZEVERIVE_VERSION);
+    say("                           %s\n", ZEVERIVE_HOMEPAGE);
+    say("\n");
+    say("Converts Varikon 2.0 Drumkits to single WAV-files\n");
+    say("\n");
+    say("\nUsage:\n");
+    say("  ZEVERIVE <files.drumkit>\n");
+    say("\n wildcards allowed!\n");
 }
 
 void print_help()
 {
-    print_usage();
-    std::printf("\n"
-                "  zeverive [OPTION]... PATTERN...\n"
-                "\n"
-                "Options (before the first pattern):\n"
-                "  -d, --directory=DIR  write into DIR, made if missing, instead of the current directory\n"
-                "  -k, --kit-folders    give each kit a folder named after it; keep sample names whole\n"
-                "  -i, --instrument=FORMAT[,FORMAT]...\n"
-                "                       also write each kit folder's instrument files: hydrogen,\n"
-                "                       drumgizmo, sf2, sfz (implies -k)\n"
-                "  -l, --list           list each kit's samples (name, file, bytes, seconds); write nothing\n"
-                "  -v, --verbose        after each failure, the system's reason\n"
-                "  -h, --help           show this text\n"
-                "  -V, --version        show the version\n"
-                "  --                   end of options: every argument after it is a pattern\n");
+    // Every line fits an 80-column console, the last column left free.
+    say("Usage: zeverive [OPTION]... PATTERN...\n"
+        "Converts Varikon 2.0 drumkits (.drumkit) to one WAV file per sample, written\n"
+        "into the current directory; wildcards allowed. Never overwrites a file.\n"
+        "\n"
+        "Options (before the first pattern):\n"
+        "  -d, --directory=DIR  write into DIR, made if missing\n"
+        "  -k, --kit-folders    give each kit a folder named after it; keep sample names\n"
+        "                       whole, in names every disk and system can hold\n"
+        "  -i, --instrument=FORMAT[,FORMAT]...\n"
+        "                       also write each kit folder's instrument files: hydrogen,\n"
+        "                       drumgizmo, sf2, sfz, in any case (implies -k)\n"
+        "  -l, --list           list each kit's samples (name, file, bytes, seconds);\n"
+        "                       write nothing\n"
+        "  -v, --verbose        after each failure, the system's reason\n"
+        "  -h, -?, --help       show this text\n"
+        "  -V, --version        show the version\n"
+        "  --                   end of options: every argument after it is a pattern\n"
+        "\n"
+        "Exit status: 0 all kits converted, 1 an output file could not be made,\n"
+        "2 a command line that can't be run, 3 some kits could not be converted.\n"
+        "ZEVERIVE %s   %s\n",
+        ZEVERIVE_VERSION, ZEVERIVE_HOMEPAGE);
 }
 
 void print_version()
 {
-    std::printf("ZEVERIVE %s\n%s\n", ZEVERIVE_VERSION, ZEVERIVE_HOMEPAGE);
+    say("ZEVERIVE %s\n%s\n", ZEVERIVE_VERSION, ZEVERIVE_HOMEPAGE);
 }
 
 }  // namespace zeverive

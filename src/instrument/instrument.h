@@ -5,7 +5,7 @@
 // complete-or-absent path as the WAV files.
 #pragma once
 
-#include "wav/wav.h"  // display_name
+#include "names/names.h"  // display_name
 
 #include <cstddef>
 #include <cstdint>
@@ -85,8 +85,8 @@ std::string sample_display_name(const instrument_sample& sample);
 // For XML text and attribute values: & < > " ' as entities.
 std::string xml_escaped(std::string_view utf8);
 
-// Each name made unique in order: a name met before (ignoring ASCII case,
-// as Windows and macOS file systems do) gets " (2)", " (3)", ... appended.
+// Each name made unique in order: a name met before (but for case, by the
+// one folding table of names.h, as Windows and macOS file systems ignore it) gets " (2)", " (3)", ... appended.
 std::vector<std::string> unique_names(const std::vector<std::string>& names);
 
 // ---- Hydrogen 1.2 ----------------------------------------------------------------
@@ -151,6 +151,14 @@ sfz_file sfz_instrument(const instrument_kit& kit, const std::vector<note_assign
 // Each sample's data is followed by 46 zero sample points, as the format asks.
 inline constexpr std::size_t sf2_padding_bytes = 92;
 
+// The format asks for at least 48 points per sample and loop points 8 inside
+// its ends: a shorter sample is lengthened by silence inside its end.
+inline constexpr std::uint32_t sf2_min_sample_points = 48;
+inline constexpr std::uint32_t sf2_loop_margin_points = 8;
+
+// The points a sample takes in the SoundFont: its own, at least 48.
+std::uint32_t sf2_sample_points(std::uint32_t data_bytes);
+
 enum class sf2_result {
     fits,       // head, then each listed sample's data and padding, then tail
     too_large,  // the file would not fit the format's 32-bit RIFF size
@@ -158,7 +166,8 @@ enum class sf2_result {
 
 // The file streamed in three parts, so no sample data need be held: `head`,
 // then for each index in `samples` that sample's data_bytes of PCM followed
-// by sf2_padding_bytes zero bytes, then `tail`. One preset (bank 128,
+// by zero bytes up to 2 x sf2_sample_points, then sf2_padding_bytes zero
+// bytes, then `tail`. The head's size depends on the kit's name alone. One preset (bank 128,
 // preset 0) holding one instrument with one zone per mapped sample.
 struct sf2_layout {
     sf2_result result = sf2_result::too_large;

@@ -2,28 +2,10 @@
 #include "instrument/instrument.h"
 #include "instrument/shared.h"
 
-#include <array>
 #include <map>
 #include <set>
 
 namespace zeverive {
-
-namespace {
-
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string ascii_folded(std::string_view text)
-{
-    std::string folded(text);
-    for (char& c : folded)
-        c = ascii_lower(c);
-    return folded;
-}
-
-}  // namespace
 
 std::string wav_stem(std::string_view file_name)
 {
@@ -73,13 +55,13 @@ std::vector<std::string> unique_names(const std::vector<std::string>& names)
     unique.reserve(names.size());
     for (const std::string& name : names) {
         std::string candidate = name;
-        if (taken.count(ascii_folded(candidate)) != 0) {
-            int& copy = next_copy.try_emplace(ascii_folded(name), 2).first->second;
+        if (taken.count(fold_case(candidate)) != 0) {
+            int& copy = next_copy.try_emplace(fold_case(name), 2).first->second;
             do
                 candidate = name + " (" + std::to_string(copy++) + ")";
-            while (taken.count(ascii_folded(candidate)) != 0);
+            while (taken.count(fold_case(candidate)) != 0);
         }
-        taken.insert(ascii_folded(candidate));
+        taken.insert(fold_case(candidate));
         unique.push_back(candidate);
     }
     return unique;

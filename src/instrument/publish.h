@@ -3,7 +3,8 @@
 #pragma once
 
 #include "instrument/instrument.h"
-#include "wav/wav.h"
+#include "kit/kit.h"
+#include "publish/publish.h"
 
 #include <cstdint>
 #include <string>
@@ -13,28 +14,47 @@ namespace zeverive {
 
 enum class instrument_format { hydrogen, drumgizmo, sf2, sfz };
 
-// "hydrogen", "drumgizmo", "sf2" or "sfz"; false for any other word.
+// "hydrogen", "drumgizmo", "sf2" or "sfz", in any case; false for any other
+// word.
 bool instrument_format_named(const std::string& word, instrument_format& format);
 
 struct instrument_request {
-    std::string kit_path;     // read once more for the SoundFont's sample data
     std::string folder;       // the kit's folder, where its WAV files are
     std::string folder_name;  // its last part, which names NAME.sf2 and NAME.sfz
     std::vector<instrument_format> formats;  // each once, in the order of the enum
 };
 
-enum class instruments_result {
-    done,         // every file written or, as its name was taken, skipped
-    interrupted,  // the user stopped the run; nothing is left half written
-    fatal,        // a file could not be made; the message has been printed
+// The SoundFont written while the kit is read: each of its samples' data
+// goes into the file as the conversion passes it, so the kit is read once
+// and no sample is read back from a WAV file that may not be ours. The file
+// starts at its first sample, with a head whose sizes are filled in at the
+// end, and is published after the other formats' files, in their order.
+struct font_stream {
+    enum class state { unused, waiting, writing, already_there, failed };
+    state now = state::unused;
+    std::string folder;
+    std::string file_name;
+    std::string kit_name;
+    output_settings settings;
+    output_file file;
+    std::vector<std::size_t> samples;  // taken, in kit order
 };
 
-// `kit` holds the kit's samples in kit order, each with the offset of its
-// data in the kit file in `data_offsets`. Prints a line for every file and
-// for every sample that no note or format can hold.
-instruments_result publish_instruments(const instrument_request& request,
-                                       const instrument_kit& kit,
-                                       const std::vector<std::int64_t>& data_offsets,
-                                       const output_settings& settings);
+// A stream for the kit's SoundFont when the request asks for one; unused
+// otherwise.
+font_stream start_font_stream(const instrument_request& request, const std::string& kit_name,
+                              const output_settings& settings);
+
+// What the conversion hands the samples to; lives as long as the stream.
+sample_sink font_sink(font_stream& stream);
+
+// Drops whatever the stream has written: the kit did not convert.
+void drop_font_stream(font_stream& stream);
+
+// Prints a line for every file and for every sample that no note or format
+// can hold; the SoundFont comes from `stream`. `kit` holds the kit's samples
+// in kit order.
+outcome publish_instruments(const instrument_request& request, const instrument_kit& kit,
+                            font_stream& stream, const output_settings& settings);
 
 }  // namespace zeverive

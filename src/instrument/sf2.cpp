@@ -191,14 +191,14 @@ void sample_headers(const instrument_kit& kit, const std::vector<note_assignment
     std::uint64_t start_points = 0;
     for (const std::size_t index : samples) {
         const instrument_sample& sample = kit.samples[index];
-        const std::uint64_t end_points = start_points + sample.data_bytes / 2;
+        const std::uint64_t end_points = start_points + sf2_sample_points(sample.data_bytes);
         put_record_name(headers, sample_display_name(sample));
         put_u32(headers, start_points);
         put_u32(headers, end_points);
-        // No loop is played (sampleModes 0); the loop points only have to
-        // lie within the sample.
-        put_u32(headers, start_points);
-        put_u32(headers, end_points);
+        // No loop is played (sampleModes 0), but players check the points:
+        // at least 8 inside the ends and at least 32 apart.
+        put_u32(headers, start_points + sf2_loop_margin_points);
+        put_u32(headers, end_points - sf2_loop_margin_points);
         put_u32(headers, rate_hz);
         headers.push_back(static_cast<char>(notes[index].note));  // original pitch
         headers.push_back(0);                                      // pitch correction
@@ -225,6 +225,12 @@ std::string pdta_list(const instrument_kit& kit, const std::vector<note_assignme
 
 }  // namespace
 
+std::uint32_t sf2_sample_points(std::uint32_t data_bytes)
+{
+    const std::uint32_t points = data_bytes / 2;
+    return points < sf2_min_sample_points ? sf2_min_sample_points : points;
+}
+
 sf2_layout sf2_instrument(const instrument_kit& kit, const std::vector<note_assignment>& notes)
 {
     sf2_layout layout;
@@ -233,7 +239,7 @@ sf2_layout sf2_instrument(const instrument_kit& kit, const std::vector<note_assi
         if (!is_mapped(notes[i]))
             continue;
         layout.samples.push_back(i);
-        sample_bytes += kit.samples[i].data_bytes + std::uint64_t{sf2_padding_bytes};
+        sample_bytes += 2 * std::uint64_t{sf2_sample_points(kit.samples[i].data_bytes)} + sf2_padding_bytes;
     }
     const std::string info = info_list(kit);
     const std::string pdta = pdta_list(kit, notes, layout.samples);

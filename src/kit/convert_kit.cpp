@@ -1,79 +1,31 @@
-#include "kit.h"
+// Converting and listing: the walk over a kit's entries from the reader,
+// printing every step.
+#include "kit/kit.h"
 
-#include "platform/platform.h"
+#include "kit/reader.h"
+#include "names/names.h"
 #include "wav/wav.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <set>
 
 namespace zeverive {
 
 namespace {
 
-constexpr std::int32_t max_sample_count = 10000;
-constexpr std::int32_t max_sample_length = 10000000;  // 16-bit values
-constexpr std::int64_t first_entry_search_offset = 160;
-constexpr std::size_t sample_name_bytes = 32;
-constexpr std::size_t entry_gap_bytes = 3;
-constexpr std::size_t entry_head_bytes = sample_name_bytes + entry_gap_bytes + 4;
-constexpr std::uint32_t sample_rate_hz = 44100;
-
-std::int32_t little_endian_i32(const unsigned char* bytes)
-{
-    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
-                                static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                static_cast<std::uint32_t>(bytes[3]) << 24;
-    return static_cast<std::int32_t>(value);
-}
-
-bool read_i32(input_file& kit, std::int32_t& value)
-{
-    unsigned char bytes[4];
-    if (read_input(kit, bytes, sizeof bytes) != sizeof bytes)
-        return false;
-    value = little_endian_i32(bytes);
-    return true;
-}
-
-// Leaves the kit at the first non-zero byte at or after the search offset;
-// false when there is none.
-bool find_first_entry(input_file& kit)
-{
-    if (!skip_input(kit, first_entry_search_offset - kit.position_bytes))
-        return false;
-    unsigned char byte = 0;
-    skip_zero_bytes(kit);
-    while (read_input(kit, &byte, 1) == 1) {
-        if (byte != 0) {
-            unread_byte(kit);
-            return true;
-        }
-    }
-    return false;
-}
-
 // One kit's walk: the kit, what to do, and what the walk has seen so far.
 struct kit_walk {
-    input_file& kit;
+    kit_reader& reader;
     const kit_settings& settings;
     kit_outcome outcome;
-    std::set<std::string> names_taken;  // collision keys of the kit's file names
+    std::set<std::string> names_taken;  // folded names of the kit's files
+    std::size_t samples_seen = 0;       // entries with data so far
     bool folder_ready = false;
 };
 
-enum class entry_result { next, kit_failed, interrupted, fatal };
-
-// The reason goes with the line when the kit could not be read, as opposed
-// to a kit that really ends too soon.
-entry_result cut_short(const kit_walk& walk)
+outcome cut_short(const kit_walk& walk)
 {
-    std::printf("- unexpected end of file! file must be corrupt!\n");
-    if (walk.kit.error.code != 0 || walk.kit.error.text != nullptr)
-        report_reason(walk.kit.error, walk.settings.output);
-    return entry_result::kit_failed;
+    report_cut_short(walk.reader.file.error, walk.settings.output);
+    return outcome::kit_failed;
 }
 
 std::string file_name_for(kit_walk& walk, const std::string& sample_name)
@@ -82,7 +34,7 @@ std::string file_name_for(kit_walk& walk, const std::string& sample_name)
         return output_name(sample_name);
     // In a kit's own folder nothing of the kit is lost to naming: samples
     // whose names come out the same are numbered.
-    return unique_name(whole_output_name(sample_name), walk.names_taken);
+    return kit_folder_file_name(sample_name, walk.names_taken);
 }
 
 // A kit's folder is made only once it gets a file, so a kit that fails
@@ -101,149 +53,211 @@ bool ready_folder(kit_walk& walk)
     return true;
 }
 
-entry_result list_sample(kit_walk& walk, const std::string& sample_name, const std::string& path,
-                         std::uint32_t data_bytes)
+outcome list_sample(kit_walk& walk, const kit_entry& entry, const std::string& path)
 {
     // Tabs part the fields, and no other line has one: `cut -s -f2` gives
     // the file names. Control bytes would break the columns, so they never
     // show as they are here.
     output_settings shown_safely = walk.settings.output;
     shown_safely.on_terminal = true;
-    std::printf("%s\t%s\t%u\t%s\n", shown(sample_name, shown_safely).c_str(),
-                shown(path, shown_safely).c_str(), static_cast<unsigned>(data_bytes),
-                seconds_text(data_bytes).c_str());
-    if (!skip_input(walk.kit, data_bytes))
+    say("%s\t%s\t%u\t%s\n", shown(entry.name, shown_safely).c_str(), shown(path, shown_safely).c_str(),
+        static_cast<unsigned>(entry.data_bytes), seconds_text(entry.data_bytes).c_str());
+    if (skip_entry_data(walk.reader) != read_result::ok)
         return cut_short(walk);
     ++walk.outcome.listed_samples;
-    walk.outcome.listed_bytes += data_bytes;
-    return entry_result::next;
+    walk.outcome.listed_bytes += entry.data_bytes;
+    return outcome::done;
 }
 
-void note_sample(kit_walk& walk, const converted_sample& sample)
+void note_sample(kit_walk& walk, const kit_entry& entry, const std::string& name)
 {
     if (walk.settings.collect_samples)
-        walk.outcome.samples.push_back(sample);
+        walk.outcome.samples.push_back({entry.name, name, entry.data_bytes});
 }
 
-entry_result extract(kit_walk& walk, const std::string& sample_name, const std::string& name,
-                     std::uint32_t data_bytes)
+bool sink_wants(const kit_walk& walk, std::size_t sample)
+{
+    return walk.settings.sink != nullptr && walk.settings.sink->wants(sample);
+}
+
+enum class sample_read {
+    whole,
+    cut_short,    // the kit ends inside the data: the rest is silence
+    failed,       // a read error: no file may be made of it
+    out_of_memory,  // reported; the run must end
+};
+
+// The sample's data, read into a file's buffer.
+sample_read read_sample(kit_walk& walk, sample_buffer& buffer, const kit_entry& entry)
+{
+    if (!allocate_sample_buffer(buffer, entry.data_bytes)) {
+        say("- out of memory!\a\n");
+        return sample_read::out_of_memory;
+    }
+    switch (read_entry_data(walk.reader, buffer.data(), entry.data_bytes)) {
+    case read_result::ok:
+        return sample_read::whole;
+    case read_result::cut_short:
+        return sample_read::cut_short;
+    case read_result::not_a_kit:
+    case read_result::too_many:
+    case read_result::too_long:
+    case read_result::read_failed:
+        return sample_read::failed;
+    }
+    return sample_read::failed;
+}
+
+// A sample whose file is there already: its data is passed over, unless
+// the SoundFont takes it.
+outcome pass_existing(kit_walk& walk, const kit_entry& entry, const std::string& name,
+                      std::size_t sample)
+{
+    ++walk.outcome.skipped_samples;
+    if (!sink_wants(walk, sample)) {
+        if (skip_entry_data(walk.reader) != read_result::ok)
+            return cut_short(walk);
+        note_sample(walk, entry, name);
+        return outcome::done;
+    }
+    sample_buffer buffer;
+    switch (read_sample(walk, buffer, entry)) {
+    case sample_read::whole:
+        break;
+    case sample_read::out_of_memory:
+        return outcome::fatal;
+    case sample_read::cut_short:
+    case sample_read::failed:
+        return cut_short(walk);
+    }
+    note_sample(walk, entry, name);
+    return walk.settings.sink->take(sample, buffer.data(), entry.data_bytes);
+}
+
+outcome extract(kit_walk& walk, const kit_entry& entry, const std::string& name)
 {
     const output_settings& output = walk.settings.output;
-    std::printf("-> sample '%s' ('%s'), len=%i bytes\n", shown(sample_name, output).c_str(),
-                shown(join_path(output.directory, name), output).c_str(),
-                static_cast<int>(data_bytes));
+    const std::string path = join_path(output.directory, name);
+    say("-> sample '%s' ('%s'), len=%i bytes\n", shown(entry.name, output).c_str(),
+        shown(path, output).c_str(), static_cast<int>(entry.data_bytes));
     if (!ready_folder(walk))
-        return entry_result::fatal;
-    const converted_sample converted{sample_name, name, data_bytes, walk.kit.position_bytes};
-    switch (extract_sample(name, walk.kit, data_bytes, sample_rate_hz, output)) {
-    case extract_result::written:
-        note_sample(walk, converted);
-        return entry_result::next;
-    case extract_result::skipped:
-        // Its file is there all the same.
-        note_sample(walk, converted);
-        ++walk.outcome.skipped_samples;
-        return entry_result::next;
-    case extract_result::skipped_kit_cut_short:
-        ++walk.outcome.skipped_samples;
-        return cut_short(walk);
-    case extract_result::kit_cut_short:
-    case extract_result::read_failed:
-        return cut_short(walk);
-    case extract_result::interrupted:
-        return entry_result::interrupted;
-    case extract_result::fatal:
-        return entry_result::fatal;
+        return outcome::fatal;
+    const std::size_t sample = walk.samples_seen++;
+    if (path_exists(path)) {
+        report_existing(path, output);
+        return pass_existing(walk, entry, name, sample);
     }
-    return entry_result::fatal;
+
+    sample_buffer buffer;
+    // A read error leaves no file: one made of what arrived would be
+    // skipped by every later run as done.
+    const sample_read read = read_sample(walk, buffer, entry);
+    switch (read) {
+    case sample_read::whole:
+    case sample_read::cut_short:
+        break;
+    case sample_read::out_of_memory:
+        return outcome::fatal;
+    case sample_read::failed:
+        return cut_short(walk);
+    }
+    switch (write_wav(output.directory, name, buffer, kit_format::sample_rate_hz, output)) {
+    case publish_result::written:
+        break;
+    case publish_result::exists:
+        ++walk.outcome.skipped_samples;
+        break;
+    case publish_result::not_written:
+    case publish_result::fatal:
+        return outcome::fatal;
+    case publish_result::interrupted:
+        return outcome::interrupted;
+    }
+    // A kit cut short still yields a file of the announced size, its
+    // missing tail silence; then the kit ends.
+    if (read == sample_read::cut_short)
+        return cut_short(walk);
+    note_sample(walk, entry, name);
+    if (sink_wants(walk, sample))
+        return walk.settings.sink->take(sample, buffer.data(), entry.data_bytes);
+    return outcome::done;
 }
 
-entry_result walk_entry(kit_walk& walk)
+outcome walk_entry(kit_walk& walk)
 {
-    // The name, three bytes the tool doesn't interpret, and the length, in
-    // one read: listing a kit then reads nothing but its entries' heads.
-    unsigned char head[entry_head_bytes];
-    if (read_input(walk.kit, head, sizeof head) != sizeof head)
+    kit_entry entry;
+    switch (next_entry(walk.reader, entry)) {
+    case read_result::ok:
+        break;
+    case read_result::too_long:
+        say("- sample too long! (> 20000000 bytes). skipping file.\n");
+        return outcome::kit_failed;
+    case read_result::not_a_kit:
+    case read_result::too_many:
+    case read_result::cut_short:
+    case read_result::read_failed:
         return cut_short(walk);
-    char sample_name[sample_name_bytes + 1] = {};
-    std::memcpy(sample_name, head, sample_name_bytes);
-    const std::int32_t length = little_endian_i32(head + sample_name_bytes + entry_gap_bytes);
-
-    if (length > max_sample_length) {
-        std::printf("- sample too long! (> 20000000 bytes). skipping file.\n");
-        return entry_result::kit_failed;
     }
-    if (length <= 0) {
-        std::printf("o empty...\n");
-        return entry_result::next;
+    if (entry.length <= 0) {
+        say("o empty...\n");
+        return outcome::done;
     }
-
-    const std::uint32_t data_bytes = 2 * static_cast<std::uint32_t>(length);
-    const std::string name = file_name_for(walk, sample_name);
+    const std::string name = file_name_for(walk, entry.name);
     switch (walk.settings.action) {
     case kit_action::convert:
-        return extract(walk, sample_name, name, data_bytes);
+        return extract(walk, entry, name);
     case kit_action::list:
-        return list_sample(walk, sample_name, join_path(walk.settings.output.directory, name),
-                           data_bytes);
+        return list_sample(walk, entry, join_path(walk.settings.output.directory, name));
     }
-    return entry_result::fatal;
+    return outcome::fatal;
 }
 
-kit_result walk_kit(kit_walk& walk)
+outcome walk_kit(kit_walk& walk)
 {
-    char kit_magic[5] = {};
-    if (read_input(walk.kit, kit_magic, 4) != 4 || std::strcmp(kit_magic, "VRKN") != 0) {
-        std::printf("not a .drumkit file!\a\n");
-        return kit_result::failed;
+    switch (read_kit_head(walk.reader)) {
+    case read_result::ok:
+        break;
+    case read_result::not_a_kit:
+        say("not a .drumkit file!\a\n");
+        return outcome::kit_failed;
+    case read_result::too_many:
+    case read_result::too_long:
+    case read_result::cut_short:
+    case read_result::read_failed:
+        return cut_short(walk);
     }
-
-    std::int32_t sample_count = 0;
-    if (!read_i32(walk.kit, sample_count)) {
-        cut_short(walk);
-        return kit_result::failed;
+    say("+ %i samples\n", static_cast<int>(walk.reader.sample_count));
+    switch (start_entries(walk.reader)) {
+    case read_result::ok:
+        break;
+    case read_result::too_many:
+        say("- too many samples! file must be corrupt!\n");
+        return outcome::kit_failed;
+    case read_result::not_a_kit:
+    case read_result::too_long:
+    case read_result::cut_short:
+    case read_result::read_failed:
+        return cut_short(walk);
     }
-    std::printf("+ %i samples\n", static_cast<int>(sample_count));
-    if (sample_count > max_sample_count) {
-        std::printf("- too many samples! file must be corrupt!\n");
-        return kit_result::failed;
-    }
-
-    // The format stores one more than the number of entries; 64 bits keep
-    // the subtraction defined for the most negative count.
-    const std::int64_t entry_count = static_cast<std::int64_t>(sample_count) - 1;
-    if (!find_first_entry(walk.kit) && entry_count > 0) {
-        cut_short(walk);
-        return kit_result::failed;
-    }
-    for (std::int64_t entry = 0; entry < entry_count; ++entry) {
+    while (walk.reader.entries_left > 0) {
         if (interrupt_requested())
-            return kit_result::interrupted;
-        switch (walk_entry(walk)) {
-        case entry_result::next:
-            break;
-        case entry_result::kit_failed:
-            return kit_result::failed;
-        case entry_result::interrupted:
-            return kit_result::interrupted;
-        case entry_result::fatal:
-            return kit_result::fatal;
-        }
+            return outcome::interrupted;
+        const outcome entry = walk_entry(walk);
+        if (entry != outcome::done)
+            return entry;
     }
-    return kit_result::converted;
+    return outcome::done;
 }
 
 void print_kit_end(const kit_walk& walk)
 {
     switch (walk.settings.action) {
     case kit_action::convert:
-        std::printf("+ kit completely converted.\n");
+        say("+ kit completely converted.\n");
         break;
     case kit_action::list:
-        std::printf("+ total: %i samples, %lld bytes, %s seconds\n",
-                    static_cast<int>(walk.outcome.listed_samples),
-                    static_cast<long long>(walk.outcome.listed_bytes),
-                    seconds_text(walk.outcome.listed_bytes).c_str());
+        say("+ total: %i samples, %lld bytes, %s seconds\n", static_cast<int>(walk.outcome.listed_samples),
+            static_cast<long long>(walk.outcome.listed_bytes), seconds_text(walk.outcome.listed_bytes).c_str());
         break;
     }
 }
@@ -254,7 +268,7 @@ std::string seconds_text(std::int64_t data_bytes)
 {
     // Rounded to the nearest millisecond in integers: no locale can make the
     // decimal point a comma.
-    constexpr std::int64_t bytes_per_second = 2 * 44100;
+    constexpr std::int64_t bytes_per_second = kit_format::bytes_per_value * kit_format::sample_rate_hz;
     const std::int64_t milliseconds = (data_bytes * 1000 + bytes_per_second / 2) / bytes_per_second;
     char text[32];
     std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(milliseconds / 1000),
@@ -262,21 +276,26 @@ std::string seconds_text(std::int64_t data_bytes)
     return text;
 }
 
+std::string kit_folder_file_name(const std::string& stored_name, std::set<std::string>& taken)
+{
+    return host_name_from_utf8(unique_name(whole_output_name(stored_name), taken));
+}
+
 kit_outcome convert_kit(const std::string& path, const kit_settings& settings)
 {
     const read_pattern pattern = settings.action == kit_action::list ? read_pattern::heads_only
                                                                      : read_pattern::whole_kit;
-    input_file kit;
-    if (open_input_file(path, pattern, kit) != open_result::opened) {
-        std::printf("- can't open file '%s'!\n", shown(path, settings.output).c_str());
-        report_reason(kit.error, settings.output);
+    kit_reader reader;
+    if (open_kit(path, pattern, reader) != open_result::opened) {
+        say("- can't open file '%s'!\n", shown(path, settings.output).c_str());
+        report_reason(reader.file.error, settings.output);
         return {};
     }
-    std::printf("--> kit '%s' opened\n", shown(path, settings.output).c_str());
-    kit_walk walk{kit, settings, {}, {}, false};
+    say("--> kit '%s' opened\n", shown(path, settings.output).c_str());
+    kit_walk walk{reader, settings, {}, {}, 0, false};
     walk.outcome.result = walk_kit(walk);
-    close_input(kit);
-    if (walk.outcome.result == kit_result::converted)
+    close_kit(reader);
+    if (walk.outcome.result == outcome::done)
         print_kit_end(walk);
     return walk.outcome;
 }

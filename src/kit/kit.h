@@ -1,18 +1,29 @@
-// Reading one kit file from its magic to its last sample entry.
+// What the tool does with one kit file: convert it or list it, and choose
+// the folder a kit's files go to. All of it reads the kit through the one
+// reader (reader.h).
 #pragma once
 
-#include "wav/wav.h"
+#include "report/report.h"
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace zeverive {
 
-// What the walk of a kit does with each sample.
 enum class kit_action {
-    convert,  // write it as a WAV file
-    list,     // print a line about it and pass over its data
+    convert,  // write each sample as a WAV file
+    list,     // print a line about each sample and pass over its data
+};
+
+// What a conversion hands on of each sample's data as it passes, so that
+// the SoundFont takes its samples from the one reading of the kit. Samples
+// are numbered in kit order, those with data only, from 0.
+struct sample_sink {
+    std::function<bool(std::size_t sample)> wants;
+    std::function<outcome(std::size_t sample, const unsigned char* data, std::uint32_t data_bytes)> take;
 };
 
 struct kit_settings {
@@ -21,26 +32,19 @@ struct kit_settings {
     // Where this kit's files go and how they are named. A kit folder is
     // made, parents and all, when its first file is written.
     output_settings output;
-};
-
-enum class kit_result {
-    converted,    // every entry handled
-    failed,       // the reason has been printed; the run goes on
-    interrupted,  // the user stopped the run; nothing is left half written
-    fatal,        // the run must end: the message has been printed
+    const sample_sink* sink = nullptr;
 };
 
 // A sample whose file the conversion wrote or found already there.
 struct converted_sample {
     std::string stored_name;
-    std::string file_name;          // the file's name in its folder, as the host stores it
+    std::string file_name;  // the file's name in its folder, as the host stores it
     std::uint32_t data_bytes = 0;
-    std::int64_t data_offset = 0;   // where its data lies in the kit
 };
 
 // What one kit adds to the run's tally.
 struct kit_outcome {
-    kit_result result = kit_result::failed;
+    outcome result = outcome::kit_failed;
     std::vector<converted_sample> samples;  // when collected, in kit order
     std::int32_t skipped_samples = 0;  // their file already existed
     std::int32_t listed_samples = 0;
@@ -49,6 +53,22 @@ struct kit_outcome {
 
 // Converts or lists the kit, as the settings say, printing every step.
 kit_outcome convert_kit(const std::string& path, const kit_settings& settings);
+
+// The file name a sample gets in its kit's folder, as the host stores it:
+// its whole name made safe and numbered apart from the names in `taken`
+// (the kit's samples before it).
+std::string kit_folder_file_name(const std::string& stored_name, std::set<std::string>& taken);
+
+// The folder of `output_directory` that the kit's files go to in a folder
+// per kit: the first of NAME, "NAME (2)", ... that this run hasn't taken
+// and that is free or the kit's own: every file in it that the kit would
+// write holds the bytes the kit would write there (a folder holding none of
+// them is its own too). A file where a folder should be, a folder named so
+// but for case, a folder of another kit: passed over. The name is added to
+// `taken_this_run`.
+std::string choose_kit_folder(const std::string& kit_path, const std::string& kit_file_name,
+                              const std::string& output_directory,
+                              std::set<std::string>& taken_this_run);
 
 // Seconds of 16-bit mono sound at 44,100 Hz in so many bytes, with three
 // decimals.

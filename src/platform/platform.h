@@ -1,6 +1,6 @@
 // The host's side of the tool: directory search, kit input and WAV output.
 // Everything that differs between hosts lives behind this header; each host
-// has its own implementation (posix.cpp; windows*.cpp).
+// has its own implementation (posix_*.cpp; windows*.cpp).
 #pragma once
 
 #include <cstddef>
@@ -49,6 +49,10 @@ arguments_result check_arguments(int argument_count, char** arguments, std::stri
 // Whether standard output is a terminal (a console), where bytes of a
 // kit's names could act as control sequences.
 bool standard_output_is_terminal();
+
+// Everything the tool prints goes out here. A failed write shows at the end
+// of the run, where standard output is flushed and checked.
+void write_standard_output(std::string_view text);
 
 // ---- directory search -----------------------------------------------------
 
@@ -154,18 +158,17 @@ bool path_exists(const std::string& path);
 // Whether the path names a directory (following links).
 bool is_directory(const std::string& path);
 
+// A directory path as the host will make and use it: on Windows each part
+// without the trailing blanks and dots that Windows drops ("new " makes
+// "new"), so that no later path names a folder that isn't there; as given
+// elsewhere.
+std::string host_directory_path(const std::string& path);
+
 enum class directory_result { ready, failed };
 
 // Makes the directory and any of its parents that are missing; a directory
 // that is already there is used as it stands.
 directory_result make_directories(const std::string& path, host_error& error);
-
-// A name's key under which the host's file system tells files apart: two
-// names with the same key are one file (Windows ignores case).
-std::string collision_key(const std::string& name);
-
-// Whether a file name may hold this byte on this host at all.
-bool host_allows_in_name(unsigned char byte);
 
 // The file name the host stores for a name given in UTF-8: the same bytes
 // on POSIX hosts; on Windows, the ANSI code page's bytes for it, with '_'
@@ -179,6 +182,17 @@ std::string utf8_from_host_name(const std::string& name);
 // Whether the host takes the name for a device rather than a file (CON,
 // NUL, COM1 on Windows, with any extension); never on POSIX hosts.
 bool is_device_name(const std::string& name);
+
+// Whether Windows would take the name, given in UTF-8, for a device: the
+// part before its first dot, without trailing blanks, in any case, is CON,
+// PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9 or LPT1 to LPT9 (the digits
+// also as the superscripts 1, 2, 3). The same answer on every host, so that
+// names made for Windows are made alike everywhere.
+bool is_windows_device_name(std::string_view utf8);
+
+// The names of everything in a directory, "." and ".." left out; false when
+// it can't be read to its end (what was read is kept).
+bool list_directory(const std::string& path, std::vector<std::string>& names);
 
 struct output_file {
     int descriptor = -1;
@@ -199,6 +213,11 @@ create_result create_output_file(const std::string& directory, const std::string
 
 // All bytes or false (then `error` says why).
 bool write_output(output_file& file, const void* data, std::size_t bytes);
+
+// Overwrites bytes already written, at `offset` from the file's start,
+// for a head whose sizes are known only at the end; later writes still go
+// to the file's end. All bytes or false.
+bool write_output_at(output_file& file, std::uint64_t offset, const void* data, std::size_t bytes);
 
 enum class finish_result { finished, exists, name_refused, failed };
 

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <fcntl.h>
 #include <io.h>
@@ -121,6 +122,30 @@ bool standard_output_is_terminal()
 {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+void write_standard_output(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+bool list_directory(const std::string& path, std::vector<std::string>& names)
+{
+    std::wstring wide;
+    if (!wide_path(join_path(path, "*"), path_use::open, wide))
+        return false;
+    WIN32_FIND_DATAW found{};
+    const HANDLE handle = FindFirstFileW(wide.c_str(), &found);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name != L"." && name != L"..")
+            names.push_back(openable_name(found));
+    } while (FindNextFileW(handle, &found) != 0);
+    const bool to_end = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(handle);
+    return to_end;
 }
 
 search_result search_start(const std::string& pattern, directory_search& search,
@@ -243,6 +268,27 @@ void close_input(input_file& file)
         delete file.host;
     }
     file = input_file{};
+}
+
+std::string host_directory_path(const std::string& path)
+{
+    std::string trimmed;
+    std::size_t part_start = 0;
+    const auto end_part = [&](std::size_t end) {
+        std::string part = path.substr(part_start, end - part_start);
+        // "." and ".." are steps, not names; a drive's "C:" has no ending.
+        if (part != "." && part != "..")
+            while (!part.empty() && (part.back() == ' ' || part.back() == '.'))
+                part.pop_back();
+        trimmed += part;
+    };
+    for (const std::size_t separator : windows::separator_offsets(path, "\\/")) {
+        end_part(separator);
+        trimmed.push_back(path[separator]);
+        part_start = separator + 1;
+    }
+    end_part(path.size());
+    return trimmed;
 }
 
 bool path_exists(const std::string& path)

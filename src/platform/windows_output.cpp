@@ -325,6 +325,20 @@ bool write_output(output_file& file, const void* data, std::size_t bytes)
     return true;
 }
 
+bool write_output_at(output_file& file, std::uint64_t offset, const void* data, std::size_t bytes)
+{
+    if (_lseeki64(file.descriptor, static_cast<__int64>(offset), SEEK_SET) < 0) {
+        file.error.code = GetLastError();
+        return false;
+    }
+    const bool written = write_output(file, data, bytes);
+    if (_lseeki64(file.descriptor, 0, SEEK_END) < 0 && written) {
+        file.error.code = GetLastError();
+        return false;
+    }
+    return written;
+}
+
 finish_result finish_output(output_file& file)
 {
     const HANDLE handle = handle_of(file);

@@ -181,41 +181,11 @@ std::string join_path(const std::string& directory, const std::string& name)
     return ends_in_separator ? directory + name : directory + "\\" + name;
 }
 
-std::string collision_key(const std::string& name)
-{
-    // The file system compares names in UTF-16 without regard to case; the
-    // system's own upper-casing comes nearest to its table.
-    std::wstring wide;
-    if (!windows::to_wide(name, wide) || wide.empty())
-        return name;
-    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
-}
-
-bool host_allows_in_name(unsigned char byte)
-{
-    return byte >= 0x20 && std::strchr("\\/:*?\"<>|", byte) == nullptr;
-}
-
 bool is_device_name(const std::string& name)
 {
-    // The part before the first dot, without trailing blanks, as Windows
-    // reads it: "con.wav" and "COM1 .txt" are devices too. The characters,
-    // not the bytes, count: "COM¹" is one in every code page that has "¹".
-    std::wstring base;
-    if (!windows::to_wide(name.substr(0, name.find('.')), base))
-        return false;
-    while (!base.empty() && base.back() == L' ')
-        base.pop_back();
-    for (wchar_t& c : base)
-        c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL")
-        return true;
-    if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0))
-        return false;
-    const wchar_t digit = base[3];
-    return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
-           digit == L'\u00B3';
+    // The characters, not the bytes, count: "COM¹" is one in every code
+    // page that has the superscript.
+    return is_windows_device_name(utf8_from_host_name(name));
 }
 
 std::string host_name_from_utf8(const std::string& utf8)

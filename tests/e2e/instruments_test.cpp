@@ -69,18 +69,28 @@ TEST(instruments, every_format_is_written_once_and_never_again)
     EXPECT_TRUE(files_under(dir.work()) == before);
 }
 
+// A run that resumes a kit finds some of its WAV files there: each is
+// still played, and the SoundFont takes its data from the kit, never from
+// the file. A folder whose kick.wav is someone else's is another kit's.
 TEST(instruments, a_sample_whose_file_was_there_is_still_played)
 {
     scratch dir;
     const bytes mine = {'m', 'i', 'n', 'e'};
-    dir.write_kit("rock.drumkit", {.entries = {{"kick", pcm(10)}, {"snare", pcm(12)}}});
-    dir.write("rock/kick.wav", mine);
-    const run_result result = dir.run({"-i", "hydrogen", "rock.drumkit"});
-    EXPECT_EQ(result.exit_status, 0);
+    const bytes kick = pcm(10, 3);
+    dir.write_kit("rock.drumkit", {.entries = {{"kick", kick}, {"snare", pcm(12)}}});
+    dir.write("rock/kick.wav", wav_file(kick));
+    dir.write("jazz/kick.wav", mine);
+    dir.write_kit("jazz.drumkit", {.entries = {{"kick", kick}}});
+    const run_result result = dir.run({"-i", "hydrogen,sf2", "rock.drumkit", "jazz.drumkit"});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
     const std::string drumkit = as_text(read_file(dir.path("rock/drumkit.xml")));
     EXPECT_NE(drumkit.find("<filename>kick.wav</filename>"), std::string::npos) << drumkit;
     EXPECT_NE(drumkit.find("<filename>snare.wav</filename>"), std::string::npos) << drumkit;
-    EXPECT_TRUE(read_file(dir.path("rock/kick.wav")) == mine);
+    const std::string font = as_text(read_file(dir.path("rock/rock.sf2")));
+    const std::string kick_data(kick.begin(), kick.end());
+    EXPECT_NE(font.find(kick_data), std::string::npos);
+    EXPECT_TRUE(read_file(dir.path("jazz/kick.wav")) == mine);
+    EXPECT_TRUE(read_file(dir.path("jazz (2)/kick.wav")) == wav_file(kick));
 }
 
 TEST(instruments, none_for_a_kit_converted_in_part_or_without_samples)

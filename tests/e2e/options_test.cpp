@@ -18,16 +18,27 @@ using kit_builder::pcm;
 TEST(command_line, help_and_version_exit_0)
 {
     scratch dir;
-    std::vector<std::vector<std::string>> asking_for_help = {{"-h"}, {"--help"}, {"-k", "--help", "x"}};
+    std::vector<std::vector<std::string>> asking_for_help = {
+        {"-h"}, {"--help"}, {"-?"}, {"-k?"}, {"-k", "--help", "x"}};
     if (windows_host())
         asking_for_help.push_back({"/?"});
     for (const auto& arguments : asking_for_help) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const run_result result = dir.run(arguments);
         EXPECT_EQ(result.exit_status, 0);
-        ASSERT_EQ(result.output.substr(0, usage_text().size()), usage_text());
+        // The tool's own usage first, and every line fits an 80-column
+        // console without wrapping.
+        ASSERT_EQ(result.output.substr(0, result.output.find('\n') + 1),
+                  lines("Usage: zeverive [OPTION]... PATTERN...\n"));
+        std::size_t start = 0;
+        for (std::size_t end; (end = result.output.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::size_t width = end - start;
+            if (width > 0 && result.output[end - 1] == '\r')
+                --width;
+            EXPECT_LE(width, 79u) << result.output.substr(start, end - start);
+        }
         for (const char* option : {"-d, --directory=DIR", "-k, --kit-folders", "-l, --list",
-                                   "-v, --verbose", "-h, --help", "-V, --version", "  --  "})
+                                   "-v, --verbose", "-h, -?, --help", "-V, --version", "  --  "})
             EXPECT_NE(result.output.find(option), std::string::npos) << option;
     }
     for (const std::string option : {"-V", "--version"}) {
@@ -223,9 +234,11 @@ TEST(kit_folders, names_are_kept_whole_and_made_safe)
 {
     const std::vector<naming_case> cases = {
         {{"Tom 1/2"}, {"Tom 1_2.wav"}, {}},
-        {{"Snare: rim"}, {"Snare: rim.wav"}, {"Snare_ rim.wav"}},
-        {{"drums\\kick"}, {"drums\\kick.wav"}, {"drums_kick.wav"}},
-        {{"what?*<>|\""}, {"what?*<>|\".wav"}, {"what______.wav"}},
+        // What Windows refuses becomes '_' on every host, so a folder copies
+        // to any disk.
+        {{"Snare: rim"}, {"Snare_ rim.wav"}, {}},
+        {{"drums\\kick"}, {"drums_kick.wav"}, {}},
+        {{"what?*<>|\""}, {"what______.wav"}, {}},
         {{"x", "."}, {"x.wav", "_.wav"}, {}},
         {{"x", ".."}, {"x.wav", "__.wav"}, {}},
         {{" kick. "}, {"_kick__.wav"}, {}},
@@ -233,14 +246,20 @@ TEST(kit_folders, names_are_kept_whole_and_made_safe)
         {{"bell\x07tab\tnew\nline\x7f"}, {"bell_tab_new_line_.wav"}, {}},
         {{"kick", "kick", "kick.wav", "kick (2)"},
          {"kick.wav", "kick (2).wav", "kick (3).wav", "kick (2) (2).wav"}, {}},
-        {{"Kick", "kick"}, {"Kick.wav", "kick.wav"}, {"Kick.wav", "kick (2).wav"}},
-        {{"snare.WAV", "snare"}, {"snare.WAV", "snare.wav"}, {"snare.WAV", "snare (2).wav"}},
+        // Names that differ only in case are one name on a case-blind disk.
+        {{"Kick", "kick"}, {"Kick.wav", "kick (2).wav"}, {}},
+        {{"Zap", "zap"}, {"Zap.wav", "zap (2).wav"}, {}},
+        {{"snare.WAV", "snare"}, {"snare.WAV", "snare (2).wav"}, {}},
+        // One folding table: beyond ASCII too.
+        {{"Caf\xc3\xa9", "CAF\xc3\x89"}, {"Caf\xc3\xa9.wav", "CAF\xc3\x89 (2).wav"}, {}},
         // Wine shows the Windows name to Linux in UTF-8.
         {{"Caf\xe9 \x80"}, {"Caf\xc3\xa9 \xe2\x82\xac.wav"}, {}},
-        {{"con"}, {"con.wav"}, {"_con.wav"}},
-        {{"nul.txt"}, {"nul.txt.wav"}, {"_nul.txt.wav"}},
+        // Device names of Windows get their '_' everywhere.
+        {{"con"}, {"_con.wav"}, {}},
+        {{"nul.txt"}, {"_nul.txt.wav"}, {}},
+        {{"CONIN$", "conout$.x"}, {"_CONIN$.wav", "_conout$.x.wav"}, {}},
         // "COM¹" in Windows-1252, a device there too.
-        {{"COM\xb9"}, {"COM\xc2\xb9.wav"}, {"_COM\xc2\xb9.wav"}},
+        {{"COM\xb9"}, {"_COM\xc2\xb9.wav"}, {}},
     };
     for (const naming_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c));
@@ -263,8 +282,10 @@ TEST(kit_folders, names_are_kept_whole_and_made_safe)
 }
 
 // Two kits of one name in one run each get a folder of their own, in the
-// order the run meets them; a folder already there is used as it stands,
-// so the same command resumes each kit in its own folder.
+// order the run meets them, names that differ only in case being one name
+// on every host; a folder already there is used only when it is the kit's
+// own, so the same command resumes each kit in its own folder and a kit of
+// the same name from elsewhere never mixes into it.
 TEST(kit_folders, kits_of_one_name_never_share_a_folder)
 {
     scratch dir;
@@ -274,46 +295,84 @@ TEST(kit_folders, kits_of_one_name_never_share_a_folder)
     dir.write("rock/snare.wav", mine);
     const std::string first_kit = host_path("a", "rock.drumkit");
     const std::string second_kit = host_path("b", "ROCK.DRUMKIT");
-    // On Windows "rock" and "ROCK" are one folder; elsewhere two.
-    const std::string second_folder = windows_host() ? "ROCK (2)" : "ROCK";
     const run_result result = dir.run({"-k", first_kit, second_kit});
     EXPECT_EQ(result.output,
               lines(opened(first_kit) + "+ 2 samples\n" +
                     sample_line("kick", host_path("rock", "kick.wav"), 8) +
                     "+ kit completely converted.\n" + opened(second_kit) + "+ 3 samples\n" +
-                    sample_line("kick", host_path(second_folder, "kick.wav"), 10) +
-                    sample_line("snare", host_path(second_folder, "snare.wav"), 10) +
+                    sample_line("kick", host_path("ROCK (2)", "kick.wav"), 10) +
+                    sample_line("snare", host_path("ROCK (2)", "snare.wav"), 10) +
                     "+ kit completely converted.\n") +
                   closing_report(0, 0));
 
+    // "rock (2)" would be "ROCK (2)", the other kit's: the next number.
     const run_result same_name = dir.run({"-k", first_kit, first_kit});
     EXPECT_EQ(same_name.output,
               lines(opened(first_kit) + "+ 2 samples\n" +
                     sample_line("kick", host_path("rock", "kick.wav"), 8) +
                     "- file '" + host_path("rock", "kick.wav") + "' already exists! skipping file.\n"
                     "+ kit completely converted.\n" + opened(first_kit) + "+ 2 samples\n" +
-                    sample_line("kick", host_path("rock (2)", "kick.wav"), 8) +
-                    (windows_host() ? "- file '" + host_path("rock (2)", "kick.wav") +
-                                          "' already exists! skipping file.\n"
-                                    : std::string()) +
+                    sample_line("kick", host_path("rock (3)", "kick.wav"), 8) +
                     "+ kit completely converted.\n") +
-                  closing_report(0, windows_host() ? 2 : 1));
-    std::map<std::string, bytes> expected = {
+                  closing_report(0, 1));
+    const std::map<std::string, bytes> expected = {
         {"a/rock.drumkit", read_file(dir.path("a/rock.drumkit"))},
         {"b/ROCK.DRUMKIT", read_file(dir.path("b/ROCK.DRUMKIT"))},
         {"rock/kick.wav", wav_file(a)},
         {"rock/snare.wav", mine},
+        {"ROCK (2)/kick.wav", wav_file(b)},
+        {"ROCK (2)/snare.wav", wav_file(b)},
+        {"rock (3)/kick.wav", wav_file(a)},
     };
-    if (windows_host()) {
-        // The second run's "rock (2)" is the first run's "ROCK (2)".
-        expected["ROCK (2)/kick.wav"] = wav_file(b);
-        expected["ROCK (2)/snare.wav"] = wav_file(b);
-    } else {
-        expected["rock (2)/kick.wav"] = wav_file(a);
-        expected["ROCK/kick.wav"] = wav_file(b);
-        expected["ROCK/snare.wav"] = wav_file(b);
-    }
     expect_tree(dir.work(), expected);
+}
+
+// A folder left by an earlier run for another kit of the same name is
+// passed over; a file the user changed makes the folder another kit's; a
+// file where the folder should be is passed over too. -l names the folder a
+// conversion would choose.
+TEST(kit_folders, a_folder_of_another_kit_is_never_taken_over)
+{
+    scratch dir;
+    const bytes a = pcm(6, 1), b = pcm(6, 7);
+    dir.write_kit("a/rock.drumkit", {.entries = {{"kick", a}, {"snare", a}}});
+    dir.write_kit("b/rock.drumkit", {.entries = {{"kick", b}, {"snare", b}}});
+    dir.write("jazz", {'x'});
+    dir.write_kit("c/jazz.drumkit", {.entries = {{"ride", a}}});
+    const std::string kit_a = host_path("a", "rock.drumkit");
+    const std::string kit_b = host_path("b", "rock.drumkit");
+    const std::string kit_c = host_path("c", "jazz.drumkit");
+    EXPECT_EQ(dir.run({"-k", kit_a}).exit_status, 0);
+    const run_result listed = dir.run({"-k", "-l", kit_b, kit_c});
+    EXPECT_NE(listed.output.find(host_path("rock (2)", "kick.wav")), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find(host_path("jazz (2)", "ride.wav")), std::string::npos) << listed.output;
+    const run_result second = dir.run({"-k", kit_b, kit_c});
+    EXPECT_EQ(second.exit_status, 0) << second.output;
+    EXPECT_EQ(second.output.find("already exists"), std::string::npos) << second.output;
+    // Run again: each kit resumes in its own folder and writes nothing.
+    const run_result again = dir.run({"-k", kit_a, kit_b, kit_c});
+    EXPECT_EQ(again.output, lines(opened(kit_a) + "+ 3 samples\n" +
+                                  sample_line("kick", host_path("rock", "kick.wav"), 12) +
+                                  "- file '" + host_path("rock", "kick.wav") + "' already exists! skipping file.\n" +
+                                  sample_line("snare", host_path("rock", "snare.wav"), 12) +
+                                  "- file '" + host_path("rock", "snare.wav") + "' already exists! skipping file.\n" +
+                                  "+ kit completely converted.\n" + opened(kit_b) + "+ 3 samples\n" +
+                                  sample_line("kick", host_path("rock (2)", "kick.wav"), 12) +
+                                  "- file '" + host_path("rock (2)", "kick.wav") + "' already exists! skipping file.\n" +
+                                  sample_line("snare", host_path("rock (2)", "snare.wav"), 12) +
+                                  "- file '" + host_path("rock (2)", "snare.wav") + "' already exists! skipping file.\n" +
+                                  "+ kit completely converted.\n" + opened(kit_c) + "+ 2 samples\n" +
+                                  sample_line("ride", host_path("jazz (2)", "ride.wav"), 12) +
+                                  "- file '" + host_path("jazz (2)", "ride.wav") + "' already exists! skipping file.\n" +
+                                  "+ kit completely converted.\n") +
+                                  closing_report(0, 5));
+    // A sample the user edited: the folder is no longer the kit's.
+    dir.write("rock/snare.wav", wav_file(pcm(6, 9)));
+    const run_result edited = dir.run({"-k", kit_a});
+    EXPECT_NE(edited.output.find(host_path("rock (3)", "kick.wav")), std::string::npos) << edited.output;
+    EXPECT_EQ(read_file(dir.path("rock/snare.wav")), wav_file(pcm(6, 9)));
+    EXPECT_EQ(read_file(dir.path("rock (3)/snare.wav")), wav_file(a));
+    EXPECT_EQ(read_file(dir.path("rock (2)/kick.wav")), wav_file(b));
 }
 
 TEST(kit_folders, a_kit_that_fails_before_its_first_sample_leaves_no_folder)
@@ -350,7 +409,7 @@ TEST(listing, lists_every_sample_and_writes_nothing)
     // With -k, the names the files would get in the kit's folder.
     const std::string folder = host_path(host_path("out", "rock"), "");
     const run_result in_folders = dir.run({"--list", "-k", "-d", "out", "rock.drumkit"});
-    const std::string snare_file = windows_host() ? "d_snare.wav" : "d\\snare.wav";
+    const std::string snare_file = "d_snare.wav";
     EXPECT_EQ(in_folders.output,
               lines(head + "kick\t" + folder + "kick.wav\t88200\t1.000\n" + "o empty...\n" +
                     "d\\snare\t" + folder + snare_file + "\t8820\t0.100\n" + "kick\t" + folder +

@@ -1,6 +1,8 @@
-// The names of kit-folder mode, as a POSIX host makes them.
+// The names of kit-folder mode: one rule on every host.
 #include "driver/driver.h"
 #include "kit/kit.h"
+#include "names/names.h"
+#include "report/report.h"
 #include "wav/wav.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
     names, safe_name_cases,
     testing::Values(
         name_case{"kick", "kick"}, name_case{"Tom 1/2", "Tom 1_2"},
-        name_case{"a\\b:c*?\"<>|", "a\\b:c*?\"<>|"},  // all of them a Linux name may hold
+        name_case{"a\\b:c*?\"<>|", "a_b_c______"},  // what Windows refuses, on every host
         name_case{"", "unnamed"}, name_case{".", "_"}, name_case{"..", "__"},
         name_case{".hidden", "_hidden"}, name_case{" a . ", "_a___"}, name_case{"a b", "a b"},
         name_case{"tab\there\x1b[31m\x7f", "tab_here_[31m_"},
@@ -46,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(whole_output_name, appends_wav_unless_the_name_ends_so)
 {
     EXPECT_EQ(zeverive::whole_output_name("kick"), "kick.wav");
-    EXPECT_EQ(zeverive::whole_output_name("drums\\kick.WAV"), "drums\\kick.WAV");
+    EXPECT_EQ(zeverive::whole_output_name("drums\\kick.WAV"), "drums_kick.WAV");
     EXPECT_EQ(zeverive::whole_output_name("kick."), "kick_.wav");
     EXPECT_EQ(zeverive::whole_output_name(""), "unnamed.wav");
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -185,8 +187,11 @@ void read_samples(const std::map<std::string, std::string>& pdta, soundfont& fon
         const std::string record = shdr.substr(46 * i, 46);
         sample_header header{record_name(record), u32(record, 20), u32(record, 24), u32(record, 36),
                              static_cast<unsigned char>(record[40]), u16(record, 44)};
-        EXPECT_GE(u32(record, 28), header.start_points);
-        EXPECT_LE(u32(record, 32), header.end_points);
+        // Players check the loop: at least 8 points inside the ends, at
+        // least 32 apart, even where no loop is played.
+        EXPECT_GE(u32(record, 28), header.start_points + 8);
+        EXPECT_LE(u32(record, 32) + 8, header.end_points);
+        EXPECT_GE(u32(record, 32), u32(record, 28) + 32);
         font.samples.push_back(header);
     }
     const std::string terminal = shdr.substr(46 * count);
@@ -248,7 +253,9 @@ std::string streamed(const built_kit& built, const zeverive::sf2_layout& layout)
     std::string file = layout.head;
     for (const std::size_t index : layout.samples) {
         file.append(built.data[index].begin(), built.data[index].end());
-        file.append(zeverive::sf2_padding_bytes, '\0');
+        file.append(2 * zeverive::sf2_sample_points(static_cast<std::uint32_t>(built.data[index].size())) -
+                        built.data[index].size() + zeverive::sf2_padding_bytes,
+                    '\0');
     }
     return file + layout.tail;
 }
@@ -273,12 +280,18 @@ void expect_samples_where_their_headers_say(const built_kit& built,
         ASSERT_EQ(read.sample, static_cast<int>(z));
         const sample_header& header = font.samples[z];
         EXPECT_EQ(header.start_points, next_points);
-        EXPECT_EQ(header.end_points - header.start_points, built.data[index].size() / 2);
+        // At least the 48 points the format asks for: a shorter sample
+        // gets silence inside its end.
+        EXPECT_EQ(header.end_points - header.start_points,
+                  std::max<std::size_t>(built.data[index].size() / 2, 48));
         EXPECT_EQ(header.rate_hz, 44100u);
         EXPECT_EQ(header.original_pitch, note);
         EXPECT_EQ(header.type, 1) << "mono";
         const std::string data = font.smpl.substr(2 * header.start_points, built.data[index].size());
         EXPECT_TRUE(data == std::string(built.data[index].begin(), built.data[index].end())) << "sample " << z;
+        const std::size_t data_end = 2 * header.start_points + built.data[index].size();
+        EXPECT_EQ(font.smpl.substr(data_end, 2 * header.end_points - data_end),
+                  std::string(2 * header.end_points - data_end, '\0'));
         EXPECT_EQ(font.smpl.substr(2 * header.end_points, 92), std::string(92, '\0'));
         next_points = header.end_points + 46;
     }

@@ -1,3 +1,5 @@
+#include "names/names.h"
+#include "report/report.h"
 #include "wav/wav.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
-#include "wav.h"
+#include "names/names.h"
+
+#include "platform/platform.h"
 
 namespace zeverive {
 
@@ -26,6 +28,25 @@ std::string output_name(const std::string& sample_name)
     if (!ends_in_wav(sample_name))
         name += ".wav";
     return name;
+}
+
+std::string kit_stem(const std::string& kit_file_name)
+{
+    static constexpr char suffix[] = ".drumkit";
+    constexpr std::size_t suffix_bytes = sizeof suffix - 1;
+    std::string stem = kit_file_name;
+    if (stem.size() >= suffix_bytes) {
+        bool matches = true;
+        for (std::size_t i = 0; i < suffix_bytes; ++i) {
+            char c = stem[stem.size() - suffix_bytes + i];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            matches = matches && c == suffix[i];
+        }
+        if (matches)
+            stem.resize(stem.size() - suffix_bytes);
+    }
+    return stem;
 }
 
 }  // namespace zeverive

@@ -1,0 +1,105 @@
+#include "instrument/publish.h"
+
+namespace zeverive {
+
+namespace {
+
+bool wants_sample(font_stream& stream, std::size_t sample)
+{
+    if (sample >= max_mapped_samples)
+        return false;
+    if (stream.now == font_stream::state::waiting &&
+        path_exists(join_path(stream.folder, stream.file_name)))
+        stream.now = font_stream::state::already_there;
+    return stream.now == font_stream::state::waiting || stream.now == font_stream::state::writing;
+}
+
+outcome failed(font_stream& stream)
+{
+    stream.now = font_stream::state::failed;
+    return outcome::fatal;
+}
+
+// The head as it will be, with the sizes still open; its length depends on
+// the kit's name alone.
+std::string placeholder_head(const std::string& kit_name)
+{
+    const instrument_kit kit{kit_name, {}};
+    return sf2_instrument(kit, {}).head;
+}
+
+outcome begin(font_stream& stream)
+{
+    switch (begin_file(stream.folder, stream.file_name, stream.file, stream.settings)) {
+    case publish_result::written:
+        break;
+    case publish_result::exists:
+        stream.now = font_stream::state::already_there;
+        return outcome::done;
+    case publish_result::not_written:
+    case publish_result::interrupted:
+    case publish_result::fatal:
+        return failed(stream);
+    }
+    stream.now = font_stream::state::writing;
+    const std::string head = placeholder_head(stream.kit_name);
+    if (write_part(stream.file, head.data(), head.size(), stream.settings) != publish_result::written)
+        return failed(stream);
+    return outcome::done;
+}
+
+outcome take_sample(font_stream& stream, std::size_t sample, const unsigned char* data,
+                    std::uint32_t data_bytes)
+{
+    if (stream.now == font_stream::state::waiting) {
+        const outcome begun = begin(stream);
+        if (begun != outcome::done || stream.now != font_stream::state::writing)
+            return begun;
+    }
+    if (stream.now != font_stream::state::writing)
+        return outcome::done;
+    static const unsigned char zeros[2 * sf2_min_sample_points + sf2_padding_bytes] = {};
+    const std::size_t silence_bytes = 2 * std::size_t{sf2_sample_points(data_bytes)} - data_bytes +
+                                      sf2_padding_bytes;
+    if (write_part(stream.file, data, data_bytes, stream.settings) != publish_result::written ||
+        write_part(stream.file, zeros, silence_bytes, stream.settings) != publish_result::written)
+        return failed(stream);
+    stream.samples.push_back(sample);
+    return outcome::done;
+}
+
+}  // namespace
+
+font_stream start_font_stream(const instrument_request& request, const std::string& kit_name,
+                              const output_settings& settings)
+{
+    font_stream stream;
+    for (const instrument_format format : request.formats) {
+        if (format == instrument_format::sf2)
+            stream.now = font_stream::state::waiting;
+    }
+    stream.folder = request.folder;
+    stream.file_name = request.folder_name + ".sf2";
+    stream.kit_name = kit_name;
+    stream.settings = settings;
+    return stream;
+}
+
+sample_sink font_sink(font_stream& stream)
+{
+    sample_sink sink;
+    sink.wants = [&stream](std::size_t sample) { return wants_sample(stream, sample); };
+    sink.take = [&stream](std::size_t sample, const unsigned char* data, std::uint32_t data_bytes) {
+        return take_sample(stream, sample, data, data_bytes);
+    };
+    return sink;
+}
+
+void drop_font_stream(font_stream& stream)
+{
+    if (stream.now == font_stream::state::writing)
+        drop_file(stream.file);
+    stream.now = font_stream::state::failed;
+}
+
+}  // namespace zeverive

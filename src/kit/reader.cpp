@@ -1,0 +1,141 @@
+#include "kit/reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zeverive {
+
+namespace {
+
+std::int32_t little_endian_i32(const unsigned char* bytes)
+{
+    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
+                                static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                static_cast<std::uint32_t>(bytes[3]) << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+bool host_gave_a_reason(const input_file& file)
+{
+    return file.error.code != 0 || file.error.text != nullptr;
+}
+
+// A short read of a head: the end of the file, unless the host said why.
+read_result short_read(const input_file& file)
+{
+    return host_gave_a_reason(file) ? read_result::read_failed : read_result::cut_short;
+}
+
+// Leaves the kit at the first non-zero byte at or after the search offset;
+// false when there is none.
+bool find_first_entry(input_file& kit)
+{
+    if (!skip_input(kit, kit_format::entries_search_offset - kit.position_bytes))
+        return false;
+    unsigned char byte = 0;
+    skip_zero_bytes(kit);
+    while (read_input(kit, &byte, 1) == 1) {
+        if (byte != 0) {
+            unread_byte(kit);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+open_result open_kit(const std::string& path, read_pattern pattern, kit_reader& reader)
+{
+    reader = kit_reader{};
+    return open_input_file(path, pattern, reader.file);
+}
+
+void close_kit(kit_reader& reader)
+{
+    close_input(reader.file);
+}
+
+read_result read_kit_head(kit_reader& reader)
+{
+    unsigned char magic[kit_format::magic_bytes];
+    if (read_input(reader.file, magic, sizeof magic) != sizeof magic ||
+        std::memcmp(magic, kit_format::magic.data(), sizeof magic) != 0)
+        return read_result::not_a_kit;
+    unsigned char count[kit_format::count_bytes];
+    if (read_input(reader.file, count, sizeof count) != sizeof count)
+        return short_read(reader.file);
+    reader.sample_count = little_endian_i32(count);
+    return read_result::ok;
+}
+
+read_result start_entries(kit_reader& reader)
+{
+    if (reader.sample_count > kit_format::max_sample_count)
+        return read_result::too_many;
+    // 64 bits keep the count defined for the most negative one.
+    reader.entries_left = std::max<std::int64_t>(0, kit_format::counted_entries(reader.sample_count));
+    if (reader.entries_left > 0 && !find_first_entry(reader.file))
+        return short_read(reader.file);
+    return read_result::ok;
+}
+
+read_result next_entry(kit_reader& reader, kit_entry& entry)
+{
+    if (reader.data_left_bytes > 0) {
+        const read_result skipped = skip_entry_data(reader);
+        if (skipped != read_result::ok)
+            return skipped;
+    }
+    // The name, three bytes nobody interprets, and the length, in one read:
+    // listing a kit then reads nothing but its entries' heads.
+    unsigned char head[kit_format::entry_head_bytes];
+    entry = kit_entry{};
+    entry.head_offset = reader.file.position_bytes;
+    if (read_input(reader.file, head, sizeof head) != sizeof head)
+        return short_read(reader.file);
+    --reader.entries_left;
+    const auto* name = reinterpret_cast<const char*>(head);
+    entry.name.assign(name, std::find(name, name + kit_format::name_bytes, '\0'));
+    entry.length = little_endian_i32(head + kit_format::name_bytes + kit_format::gap_bytes);
+    entry.data_offset = reader.file.position_bytes;
+    if (entry.length > kit_format::max_sample_length)
+        return read_result::too_long;
+    if (entry.length > 0)
+        entry.data_bytes = kit_format::bytes_per_value * static_cast<std::uint32_t>(entry.length);
+    reader.data_left_bytes = entry.data_bytes;
+    return read_result::ok;
+}
+
+read_result read_entry_data(kit_reader& reader, unsigned char* out, std::size_t bytes)
+{
+    bytes = std::min<std::size_t>(bytes, reader.data_left_bytes);
+    input_file& file = reader.file;
+    const std::int64_t file_left_bytes = file.size_bytes - file.position_bytes;
+    const std::size_t delivered = read_input(file, out, bytes);
+    reader.data_left_bytes -= static_cast<std::uint32_t>(bytes);
+    if (delivered == bytes)
+        return read_result::ok;
+    // Fewer bytes than the file holds: a read error (a dropped share, an
+    // unplugged stick), never the end of the kit.
+    if (static_cast<std::int64_t>(delivered) < file_left_bytes) {
+        if (!host_gave_a_reason(file))
+            file.error.text = "the kit's file gave fewer bytes than its size";
+        return read_result::read_failed;
+    }
+    // The kit ends inside the data: what it lacks is silence, never
+    // whatever the memory held.
+    std::memset(out + delivered, 0, bytes - delivered);
+    return read_result::cut_short;
+}
+
+read_result skip_entry_data(kit_reader& reader)
+{
+    if (!skip_input(reader.file, reader.data_left_bytes))
+        return read_result::cut_short;
+    reader.data_left_bytes = 0;
+    return read_result::ok;
+}
+
+}  // namespace zeverive

@@ -1,0 +1,49 @@
+// POSIX hosts: what the run settles at start, standard output, and the
+// host's words for an error.
+#include "posix_host.h"
+
+#include <cstdio>
+#include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <unistd.h>
+
+namespace zeverive {
+
+void prepare_host(int)
+{
+#ifdef __GLIBC__
+    // Each sample gets one buffer of its own size, up to 20 MB. Left to its
+    // defaults, glibc maps the first one fresh, then moves later ones to a
+    // heap that must grow and be faulted in again; above the largest sample
+    // these limits keep one heap region that is reused for every sample.
+    constexpr int largest_buffer_bytes = 20000000 + 44;
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    static_assert(largest_buffer_bytes < 32 * 1024 * 1024);
+#endif
+    posix::install_interrupt_handlers();
+    posix::settle_publishing();
+}
+
+bool standard_output_is_terminal()
+{
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+void write_standard_output(std::string_view text)
+{
+    // A failed write shows in the stream's error flag, which the end of the
+    // run checks: the run goes on and writes every file all the same.
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string describe(const host_error& error)
+{
+    if (error.text != nullptr)
+        return error.text;
+    return std::strerror(static_cast<int>(error.code));
+}
+
+}  // namespace zeverive
