@@ -5,6 +5,7 @@
 #include <csignal>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 namespace e2e {
@@ -350,6 +351,99 @@ TEST(truncation, a_kit_cut_at_any_byte_ends_with_a_defined_outcome)
         EXPECT_TRUE(known_end) << result.output;
         EXPECT_EQ(complete, before.substr(before.size() - lines(last_kit_lines[0]).size()) ==
                                 lines(last_kit_lines[0]));
+    }
+}
+
+// On Linux a directory that fails part way through its listing (readdir
+// ending with an error, not at its end) leaves kits out: the run says so
+// and counts it as a failure, for a conversion and a listing alike.
+TEST_F(fault_test, a_directory_that_fails_part_way_is_a_failed_search)
+{
+    if (windows_host())
+        GTEST_SKIP() << "the Windows host's search has a test of its own";
+    scratch dir;
+    constexpr int kit_count = 8;
+    for (int i = 0; i < kit_count; ++i)
+        dir.write_kit("kits/k" + std::to_string(i) + ".drumkit",
+                      {.entries = {{"s" + std::to_string(i), pcm(2, static_cast<std::uint32_t>(i))}}});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"kits/*.drumkit"}, std::vector<std::string>{"-l", "kits/*.drumkit"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const run_result result = dir.run(arguments, {.faults = {{"FAULT_READDIR_EIO_AFTER", "5"}}});
+        const std::string failure = lines("- can't read the directory of 'kits/*.drumkit' to its end!\n");
+        const std::size_t failed_at = result.output.find(failure);
+        ASSERT_NE(failed_at, std::string::npos) << result.output;
+        EXPECT_EQ(result.exit_status, 3) << result.output;
+        EXPECT_NE(result.output.find(arguments.size() == 1 ? "- some files could not be converted!"
+                                                           : "- some files could not be listed!"),
+                  std::string::npos)
+            << result.output;
+    }
+}
+
+// The SoundFont takes its samples from the one reading of the kit: a read
+// error anywhere in the kit fails the kit, with no instrument file at all
+// and nothing half written, never "converted successfully".
+TEST_F(fault_test, a_read_error_with_instruments_fails_the_kit)
+{
+    const kit spec{.entries = {{"kick", pcm(3, 1)}, {"snare", pcm(50000, 2)}, {"hat", pcm(4, 3)}}};
+    scratch dir;
+    dir.write_kit("rock.drumkit", spec);
+    const std::string readable_bytes = std::to_string(build(spec).size() / 2);
+    const run_result failed = dir.run({"-i", "hydrogen,drumgizmo,sf2,sfz", "rock.drumkit"},
+                                      {.faults = {{"FAULT_READ_EIO_AFTER_BYTES", readable_bytes}}});
+    EXPECT_EQ(failed.exit_status, 3) << failed.output;
+    EXPECT_NE(failed.output.find(lines("- no instrument files for a kit that was not converted completely.\n")),
+              std::string::npos)
+        << failed.output;
+    EXPECT_EQ(failed.output.find("converted successfully"), std::string::npos) << failed.output;
+    const auto files = files_under(dir.work());
+    for (const auto& [name, content] : files)
+        EXPECT_TRUE(name == "rock.drumkit" || name == "rock/kick.wav") << name;
+
+    // Readable again, the same command completes the kit and its files.
+    const run_result again = dir.run({"-i", "hydrogen,drumgizmo,sf2,sfz", "rock.drumkit"});
+    EXPECT_EQ(again.exit_status, 0) << again.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.path("rock/rock.sf2")));
+}
+
+// An interrupt or a fatal error while an instrument file is written leaves
+// that file unpublished and writes none of the kit's later instrument
+// files; the WAV files stand.
+TEST_F(fault_test, an_instrument_file_cut_off_is_never_published)
+{
+    struct stop_case {
+        const char* what;
+        run_options options;
+        int status;
+    };
+    // The samples are small; the first instrument file, drumkit.xml, is the
+    // first write above 600 bytes.
+    const std::vector<stop_case> stops = {
+        {"interrupt", {.faults = held_for_console_events({{"FAULT_SIGNAL", std::to_string(SIGINT)},
+                                                          {"FAULT_SIGNAL_MIN_BYTES", "600"}})},
+         windows_host() ? windows_interrupted_status : -1},
+        {"full disk", {.file_size_limit_bytes = 600}, 1},
+    };
+    for (const stop_case& stop : stops) {
+        if (windows_host() && stop.options.file_size_limit_bytes > 0)
+            continue;  // wine's server writes the files, out of the limit's reach
+        SCOPED_TRACE(stop.what);
+        scratch dir;
+        dir.write_kit("rock.drumkit",
+                      {.entries = {{"kick", pcm(3, 1)}, {"snare", pcm(3, 2)}, {"hihat closed", pcm(3, 3)}}});
+        const run_result stopped = dir.run({"-i", "hydrogen,drumgizmo,sf2,sfz", "rock.drumkit"}, stop.options);
+        if (stop.status == -1)
+            EXPECT_EQ(stopped.signal, SIGINT) << stopped.output;
+        else
+            EXPECT_EQ(stopped.exit_status, stop.status) << stopped.output;
+        EXPECT_EQ(stopped.output.find("instrument file"), std::string::npos) << stopped.output;
+        std::set<std::string> names;
+        for (const auto& [name, content] : files_under(dir.work()))
+            names.insert(name);
+        EXPECT_EQ(names, (std::set<std::string>{"rock.drumkit", "rock/kick.wav", "rock/snare.wav",
+                                                 "rock/hihat closed.wav"}));
+        EXPECT_EQ(leftovers_once_settled(dir.path("rock")), std::vector<std::string>{});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "harness.h"
 
 #include <filesystem>
+#include <set>
 
 namespace e2e {
 namespace {
@@ -179,6 +180,99 @@ TEST(instruments, a_listing_writes_none)
     const run_result result = dir.run({"-l", "-i", "hydrogen", "rock.drumkit"});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(files_under(dir.work()).size(), 1u);
+}
+
+
+// Every name the tool makes under -k fits 255 bytes of UTF-8 with all that
+// is added to it (" (2)", ".sf2"), cut between characters: a name that
+// grows as UTF-8 (one byte of Windows-1252 can become three) never stops
+// the run or leaves a folder without its SoundFont.
+TEST(instruments, names_at_and_around_the_limit_fit_every_disk)
+{
+    struct long_name {
+        const char* what;
+        std::string stem;  // the kit file's name without .drumkit, as on disk
+        bool native_only;
+    };
+    const std::vector<long_name> names = {
+        {"247 ASCII bytes, the longest kit file name", std::string(247, 'x'), false},
+        {"251 bytes of folder and 4 of .sf2", std::string(243, 'y'), false},
+        {"126 bytes of Windows-1252, 252 of UTF-8", std::string(126, '\xe9'), true},
+        {"130 bytes of Windows-1252", std::string(130, '\xe9'), true},
+        {"three-byte characters from one byte each", std::string(80, '\x80'), true},
+    };
+    for (const long_name& name : names) {
+        if (name.native_only && windows_host())
+            continue;
+        SCOPED_TRACE(name.what);
+        scratch dir;
+        const kit spec{.entries = {{"kick", pcm(10, 1)}}};
+        const kit other{.entries = {{"kick", pcm(10, 2)}}};
+        dir.write_kit("a/" + name.stem + ".drumkit", spec);
+        dir.write_kit("b/" + name.stem + ".drumkit", other);
+        const run_result result = dir.run({"-i", "sf2,sfz", "-d", "out", host_path("a", "*.drumkit"),
+                                           host_path("b", "*.drumkit")});
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        std::set<std::string> folders;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path("out"))) {
+            const std::string folder = entry.path().filename().string();
+            EXPECT_LE(folder.size(), 255u);
+            folders.insert(folder);
+            std::size_t fonts = 0;
+            for (const auto& file : std::filesystem::directory_iterator(entry.path())) {
+                const std::string file_name = file.path().filename().string();
+                EXPECT_LE(file_name.size(), 255u) << file_name;
+                fonts += file_name.size() > 4 && file_name.substr(file_name.size() - 4) == ".sf2";
+            }
+            EXPECT_EQ(fonts, 1u) << folder;
+        }
+        EXPECT_EQ(folders.size(), 2u);
+    }
+}
+
+// Under -k every name the tool prints is UTF-8, the stored names too; a
+// second run says nothing again about the contents of the instrument files
+// it keeps, only each sample's line and the tally.
+TEST(instruments, a_second_run_prints_no_line_about_files_it_keeps)
+{
+    scratch dir;
+    kit spec;
+    spec.entries.push_back({"Caj\xf3n Bass", pcm(2, 1)});
+    spec.entries.push_back({"ride=bell", pcm(2, 2)});
+    for (int i = 1; i <= 129; ++i)
+        spec.entries.push_back({"pad " + std::to_string(i), pcm(2, static_cast<std::uint32_t>(i + 2))});
+    dir.write_kit("perc.drumkit", spec);
+    const run_result first = dir.run({"-i", "hydrogen,sfz", "perc.drumkit"});
+    EXPECT_EQ(first.exit_status, 0) << first.output;
+    EXPECT_NE(first.output.find("-> sample 'Caj\xc3\xb3n Bass' ('" + host_path("perc", "Caj\xc3\xb3n Bass.wav") + "')"),
+              std::string::npos)
+        << first.output;
+    EXPECT_EQ(first.output.find("Caj\xf3n"), std::string::npos);
+    EXPECT_NE(first.output.find("left unmapped"), std::string::npos) << first.output;
+
+    const run_result second = dir.run({"-i", "hydrogen,sfz", "perc.drumkit"});
+    EXPECT_EQ(second.exit_status, 0) << second.output;
+    EXPECT_EQ(second.output.find("left unmapped"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("left out"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("written"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find(closing_report(0, 131)), std::string::npos) << second.output;
+}
+
+// A DrumGizmo kit of exactly 16 samples has 16 channels, each named after
+// its sample; the 17th sample would share the 16th channel.
+TEST(instruments, sixteen_samples_give_sixteen_named_drumgizmo_channels)
+{
+    scratch dir;
+    kit spec;
+    for (int i = 1; i <= 16; ++i)
+        spec.entries.push_back({"hit " + std::to_string(i), pcm(2, static_cast<std::uint32_t>(i))});
+    dir.write_kit("sixteen.drumkit", spec);
+    const run_result result = dir.run({"-i", "drumgizmo", "sixteen.drumkit"});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    const std::string kit_xml = as_text(read_file(dir.path("sixteen/drumgizmo.xml")));
+    for (int i = 1; i <= 16; ++i)
+        EXPECT_NE(kit_xml.find("<channel name=\"hit " + std::to_string(i) + "\""), std::string::npos)
+            << i << kit_xml;
 }
 
 }  // namespace

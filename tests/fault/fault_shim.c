@@ -43,6 +43,9 @@
  *                              reads of a file whose name ends in .drumkit
  *                              fail with EIO once N bytes of it were read, as
  *                              from a dropped share or an unplugged stick
+ *   FAULT_READDIR_EIO_AFTER=N  readdir hands out N names of a directory, then
+ *                              ends with EIO instead of its end, as a failing
+ *                              disk or a dropped share does on Linux
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -384,4 +387,30 @@ int fchdir(int descriptor)
         }
     }
     return real(descriptor);
+}
+
+static struct dirent* failing_readdir(struct dirent* (*real)(DIR*), DIR* directory)
+{
+    static long handed_out = 0;
+    const char* text = getenv("FAULT_READDIR_EIO_AFTER");
+    if (text != NULL && *text != '\0' && handed_out >= atol(text)) {
+        errno = EIO;
+        return NULL;
+    }
+    struct dirent* entry = real(directory);
+    if (entry != NULL)
+        ++handed_out;
+    return entry;
+}
+
+struct dirent* readdir(DIR* directory)
+{
+    struct dirent* (*real)(DIR*) = (struct dirent * (*)(DIR*)) dlsym(RTLD_NEXT, "readdir");
+    return failing_readdir(real, directory);
+}
+
+struct dirent64* readdir64(DIR* directory)
+{
+    struct dirent* (*real)(DIR*) = (struct dirent * (*)(DIR*)) dlsym(RTLD_NEXT, "readdir64");
+    return (struct dirent64*)failing_readdir(real, directory);
 }
