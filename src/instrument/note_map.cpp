@@ -213,6 +213,20 @@ constexpr std::array<std::string_view, 47> general_midi_names = {
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A run of digits as a number, whatever zeros pad it ("00002" is 2); 0
+// for one too large to be an index or a size.
+unsigned number_of(std::string_view digits)
+{
+    while (digits.size() > 1 && digits.front() == '0')
+        digits.remove_prefix(1);
+    if (digits.size() > 4)
+        return 0;
+    unsigned number = 0;
+    for (const char c : digits)
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    return number;
+}
 bool is_letter(char c) { return is_lower(c) || is_upper(c); }
 
 char lowered(char c)
@@ -331,7 +345,7 @@ name_reading read_name(std::string_view name)
     while (at < words.size()) {
         if (is_digit(words[at][0])) {
             if (!number_seen)
-                reading.number = words[at].size() > 4 ? 0 : static_cast<unsigned>(std::stoul(words[at]));
+                reading.number = number_of(words[at]);
             number_seen = true;
             ++at;
             continue;

@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -444,6 +445,57 @@ TEST_F(fault_test, an_instrument_file_cut_off_is_never_published)
         EXPECT_EQ(names, (std::set<std::string>{"rock.drumkit", "rock/kick.wav", "rock/snare.wav",
                                                  "rock/hihat closed.wav"}));
         EXPECT_EQ(leftovers_once_settled(dir.path("rock")), std::vector<std::string>{});
+    }
+}
+
+
+// A SIGHUP that the caller ignores (nohup) stays ignored: the run goes on
+// to its end, every file written.
+TEST_F(fault_test, a_hangup_that_the_caller_ignores_stays_ignored)
+{
+    if (windows_host())
+        GTEST_SKIP() << "wine has no SIGHUP for a console program";
+    if (!std::filesystem::exists("/usr/bin/nohup"))
+        GTEST_SKIP() << "no /usr/bin/nohup";
+    scratch dir;
+    const bytes small = pcm(10, 1), large = pcm(500000, 2);
+    dir.write_kit("k.drumkit", {.entries = {{"small", small}, {"large", large}, {"after", small}}});
+    const run_result result = dir.run(
+        {"k.drumkit"}, {.faults = {{"FAULT_SIGNAL", std::to_string(SIGHUP)}, {"FAULT_SIGNAL_MIN_BYTES", "1000"}},
+                        .wrapper = {"/usr/bin/nohup"}});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_TRUE(read_file(dir.path("large.wav")) == wav_file(large));
+    EXPECT_TRUE(read_file(dir.path("after.wav")) == wav_file(small));
+}
+
+// Stored zeros before the first entry are passed in blocks that grow, when
+// listing as when converting: a few dozen reads for a megabyte, never one
+// per byte.
+TEST_F(fault_test, the_zero_scan_reads_in_growing_blocks_when_listing)
+{
+    if (windows_host())
+        GTEST_SKIP() << "strace follows the Linux tool only";
+    if (!std::filesystem::exists("/usr/bin/strace"))
+        GTEST_SKIP() << "no /usr/bin/strace";
+    const char* binary = std::getenv("ZEVERIVE_E2E_BINARY");
+    if (binary != nullptr && std::string(binary).find("tiny_buffer") != std::string::npos)
+        GTEST_SKIP() << "a build whose buffer holds three bytes reads three at a time";
+    scratch dir;
+    dir.write_kit("kits/z.drumkit", {.zero_run_bytes = 1 << 20, .entries = {{"tom", pcm(100, 3)}}});
+    for (const std::string option : {"-l", "-k"}) {
+        SCOPED_TRACE(option);
+        const std::string trace = dir.path("trace-" + option.substr(1));
+        const run_result result =
+            dir.run({option, "-d", "out", host_path("kits", "z.drumkit")},
+                    {.wrapper = {"/usr/bin/strace", "-qq", "-e", "trace=read,readv,pread64,preadv", "-o", trace}});
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        const bytes traced = read_file(trace);
+        const std::string calls(traced.begin(), traced.end());
+        std::size_t reads = 0;
+        for (std::size_t at = calls.find('\n'); at != std::string::npos; at = calls.find('\n', at + 1))
+            ++reads;
+        EXPECT_GT(reads, 0u);
+        EXPECT_LT(reads, 100u) << calls.substr(0, 2000);
     }
 }
 

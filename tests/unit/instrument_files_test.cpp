@@ -143,3 +143,23 @@ TEST(drumgizmo_kit, maps_only_the_first_128_samples)
 }
 
 }  // namespace
+
+namespace {
+
+// The pedal hat joins the closed and the open one in the one choke group of
+// every format, so that a pedal cuts the open hat as on a real kit.
+TEST(hi_hat_choke, takes_in_the_pedal_hat_in_every_format)
+{
+    const zeverive::instrument_kit kit = kit_of({"kick", "hihat closed", "hihat open", "hihat pedal", "snare"});
+    const auto notes = zeverive::kit_notes(kit);
+    ASSERT_EQ(notes[3].note, 44) << "the pedal hat's own note";
+
+    EXPECT_EQ(count_of(zeverive::hydrogen_drumkit_xml(kit, notes), "<muteGroup>0</muteGroup>"), 3u);
+    EXPECT_EQ(count_of(zeverive::drumgizmo_kit(kit, notes).kit_xml, "group=\"hihat\""), 3u);
+    EXPECT_EQ(count_of(zeverive::sfz_instrument(kit, notes).content, "group=1 off_by=1"), 3u);
+    // In the SoundFont: an exclusiveClass generator (57) of 1 per hi-hat zone.
+    const zeverive::sf2_layout font = zeverive::sf2_instrument(kit, notes);
+    EXPECT_EQ(count_of(font.tail, std::string("\x39\x00\x01\x00", 4)), 3u);
+}
+
+}  // namespace

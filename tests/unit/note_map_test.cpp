@@ -189,4 +189,14 @@ TEST(note_map_manual, lists_every_general_midi_drum_note_the_map_gives)
     }
 }
 
+// An index keeps its meaning whatever zeros pad it.
+TEST(named_note, reads_an_index_padded_with_zeros_as_its_number)
+{
+    for (const char* padded : {"kick 02", "kick 00002", "Kick_0002"}) {
+        SCOPED_TRACE(padded);
+        EXPECT_EQ(zeverive::named_note(padded), zeverive::named_note("kick 2"));
+    }
+    EXPECT_EQ(zeverive::named_note("snare 0002"), zeverive::named_note("snare 2"));
+}
+
 }  // namespace

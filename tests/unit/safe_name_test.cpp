@@ -86,4 +86,19 @@ TEST(seconds_text, rounds_to_the_millisecond)
     EXPECT_EQ(zeverive::seconds_text(9999LL * 20000000), "2267346.939");
 }
 
+// Every byte from 0x80 to 0x9F, as Windows-1252 reads it (the five it
+// leaves undefined as '_').
+TEST(display_name, reads_every_windows_1252_byte_from_0x80_to_0x9f)
+{
+    const char* const expected[32] = {
+        "\u20ac", "_",      "\u201a", "\u0192", "\u201e", "\u2026", "\u2020", "\u2021",
+        "\u02c6", "\u2030", "\u0160", "\u2039", "\u0152", "_",      "\u017d", "_",
+        "_",      "\u2018", "\u2019", "\u201c", "\u201d", "\u2022", "\u2013", "\u2014",
+        "\u02dc", "\u2122", "\u0161", "\u203a", "\u0153", "_",      "\u017e", "\u0178"};
+    for (int byte = 0x80; byte <= 0x9f; ++byte) {
+        SCOPED_TRACE(byte);
+        EXPECT_EQ(zeverive::display_name(std::string(1, static_cast<char>(byte))), expected[byte - 0x80]);
+    }
+}
+
 }  // namespace
