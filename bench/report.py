@@ -24,6 +24,7 @@ CONTENDERS = [
 ]
 MIB = 1024 * 1024
 TIME_GOAL = 1.10
+INSTRUMENT_GOAL = 1.10
 
 
 def read_tsv(path):
@@ -255,6 +256,26 @@ def main(results, out_path, mode):
         f" {len(folder_times['zeverive-k'])} runs), the complete-or-absent floor that also makes one folder"
         f" per kit {fmt_seconds(ff)} ({len(folder_times['floor-folders'])} runs): {zk / ff:.2f}× —"
         f" {verdict(zk / ff <= TIME_GOAL, judged)} (goal: within {TIME_GOAL:.2f}×).")
+    add("")
+    instrument_sets = open(os.path.join(results, "options", "instrument_sets.txt")).read().split()
+    add(f"Instrument files (`-i`) on {folders_id}, against the floor that reads each kit once and publishes"
+        " each of the same files with the same bytes by one unnamed file, one write and one `linkat`"
+        f" (medians over all rounds; goal: within {INSTRUMENT_GOAL:.2f}×):")
+    add("")
+    add("| formats | ZEVERIVE | floor | ratio | |")
+    add("|---|---:|---:|---:|---|")
+    for formats in instrument_sets:
+        medians = {}
+        for c in ("zeverive-i", "floor-instruments"):
+            values = []
+            for name in sorted(os.listdir(os.path.join(results, "options"))):
+                if name.startswith(f"{folders_id}.{c}.{formats}.r") and name.endswith(".json"):
+                    with open(os.path.join(results, "options", name)) as f:
+                        values += json.load(f)["results"][0]["times"]
+            medians[c] = statistics.median(values)
+        ratio = medians["zeverive-i"] / medians["floor-instruments"]
+        add(f"| `{formats}` | {fmt_seconds(medians['zeverive-i'])} | {fmt_seconds(medians['floor-instruments'])}"
+            f" | {ratio:.2f}× | {verdict(ratio <= INSTRUMENT_GOAL, judged)} |")
     add("")
     with open(os.path.join(results, "options", f"{list_id}.list.json")) as f:
         listed = json.load(f)["results"][0]
