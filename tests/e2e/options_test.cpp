@@ -152,6 +152,23 @@ TEST(output_directory, every_spelling_writes_into_it_and_makes_it_with_its_paren
     }
 }
 
+// Windows drops trailing blanks and dots from each part of a path: the
+// folder made and the folder every file goes into must be one, so the tool
+// drops them too. Elsewhere such a name is a name like any other.
+TEST(output_directory, with_trailing_blanks_or_dots_is_one_folder_on_every_host)
+{
+    for (const std::string given : {"new ", "a. /new. ."}) {
+        SCOPED_TRACE(given);
+        scratch dir;
+        const bytes kick = pcm(4, 1);
+        dir.write_kit("k.drumkit", {.entries = {{"kick", kick}}});
+        const run_result result = dir.run({"-k", "-d", given, "k.drumkit"});
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        const std::string made = windows_host() ? (given == "new " ? "new" : "a/new") : given;
+        EXPECT_TRUE(read_file(dir.path(made + "/k/kick.wav")) == wav_file(kick)) << result.output;
+    }
+}
+
 TEST(output_directory, holds_the_same_promises_as_the_current_directory)
 {
     scratch dir;
