@@ -19,17 +19,7 @@ namespace {
 void publish_file(const std::string& folder, const std::string& name, const unsigned char* bytes,
                   std::size_t size)
 {
-    const int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (file < 0)
-        floor_walk::fail("can't create an unnamed file for", name);
-    floor_walk::write_all(file, bytes, size, name);
-    char descriptor_path[32];
-    std::snprintf(descriptor_path, sizeof descriptor_path, "/proc/self/fd/%d", file);
-    const std::string path = folder + "/" + name;
-    if (::linkat(AT_FDCWD, descriptor_path, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
-        floor_walk::fail("can't link", path);
-    if (::close(file) != 0)
-        floor_walk::fail("can't close", path);
+    floor_walk::publish_unnamed(folder, name, bytes, size);
 }
 
 void publish_text(const std::string& folder, const std::string& name, const std::string& text)

@@ -198,4 +198,22 @@ inline void write_all(int file, const unsigned char* bytes, std::size_t size,
         fail("can't write", name);
 }
 
+// One complete file in `folder`: written unnamed in one write, then linked
+// in under its name.
+inline void publish_unnamed(const std::string& folder, const std::string& name,
+                            const unsigned char* bytes, std::size_t size)
+{
+    const int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (file < 0)
+        fail("can't create an unnamed file for", name);
+    write_all(file, bytes, size, name);
+    char descriptor_path[32];
+    std::snprintf(descriptor_path, sizeof descriptor_path, "/proc/self/fd/%d", file);
+    const std::string path = folder + "/" + name;
+    if (::linkat(AT_FDCWD, descriptor_path, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        fail("can't link", path);
+    if (::close(file) != 0)
+        fail("can't close", path);
+}
+
 }  // namespace floor_walk

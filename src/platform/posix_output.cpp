@@ -263,11 +263,16 @@ create_result create_output_file(const std::string& directory, const std::string
     return create_hidden(directory, file);
 }
 
-bool write_output(output_file& file, const void* data, std::size_t bytes)
+namespace {
+
+// All bytes, at the file's end or, with an offset, at that place.
+bool write_all(output_file& file, const void* data, std::size_t bytes, const off_t* offset)
 {
     const char* next = static_cast<const char*>(data);
+    off_t at = offset != nullptr ? *offset : 0;
     while (bytes > 0) {
-        const ssize_t written = ::write(file.descriptor, next, bytes);
+        const ssize_t written = offset != nullptr ? ::pwrite(file.descriptor, next, bytes, at)
+                                                  : ::write(file.descriptor, next, bytes);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -275,27 +280,23 @@ bool write_output(output_file& file, const void* data, std::size_t bytes)
             return false;
         }
         next += written;
+        at += written;
         bytes -= static_cast<std::size_t>(written);
     }
     return true;
 }
 
+}  // namespace
+
+bool write_output(output_file& file, const void* data, std::size_t bytes)
+{
+    return write_all(file, data, bytes, nullptr);
+}
+
 bool write_output_at(output_file& file, std::uint64_t offset, const void* data, std::size_t bytes)
 {
-    const char* next = static_cast<const char*>(data);
-    while (bytes > 0) {
-        const ssize_t written = ::pwrite(file.descriptor, next, bytes, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            record_error(file, written < 0 ? errno : ENOSPC);
-            return false;
-        }
-        next += written;
-        offset += static_cast<std::uint64_t>(written);
-        bytes -= static_cast<std::size_t>(written);
-    }
-    return true;
+    const auto at = static_cast<off_t>(offset);
+    return write_all(file, data, bytes, &at);
 }
 
 finish_result finish_output(output_file& file)
