@@ -88,7 +88,7 @@ outcome write_instruments(const std::string& kit_file_name, const instrument_req
     }
     instrument_kit kit{kit_stem(kit_file_name), {}};
     for (const converted_sample& sample : converted.samples)
-        kit.samples.push_back({sample.stored_name, utf8_from_host_name(sample.file_name), sample.data_bytes});
+        kit.samples.push_back({sample.stored_name, sample.file_name, sample.data_bytes});
     return publish_instruments(request, kit, stream, settings.output);
 }
 
@@ -251,17 +251,9 @@ exit_status run(int argument_count, char** arguments)
         print_usage();
         return exit_status::usage;
     }
-    std::string lost;
-    if (check_arguments(argument_count, arguments, lost) == arguments_result::characters_lost) {
-        // Such an argument would name other files than the user meant: a
-        // '?' in its place is a wildcard.
-        say("- the argument '%s' holds characters that this system's code page lacks "
-                    "(shown as '?'); name the file by its short name (dir /x) or rename it.\n",
-                    lost.c_str());
-        return exit_status::usage;
-    }
-    const command_line command =
-        parse_command_line(std::vector<std::string>(arguments + 1, arguments + argument_count));
+    const command_line command = parse_command_line(host_arguments(argument_count, arguments));
+    // Kit folders carry the kits' names as UTF-8 wherever the log goes.
+    choose_output_text(command.kit_folders ? output_text::kit_names : output_text::host_names);
     switch (command.action) {
     case command_action::help:
         print_help();

@@ -50,7 +50,7 @@ publish_outcome publish_drumgizmo(const instrument_request& request, const instr
     }
     const std::string prefix = std::string(drumgizmo_instrument_directory) + "/";
     for (const kit_file& instrument : files.instruments) {
-        const std::string name = host_name_from_utf8(instrument.path.substr(prefix.size()));
+        const std::string name = instrument.path.substr(prefix.size());
         const publish_outcome outcome = publish_text(instruments, name, instrument.content, settings);
         if (stops_the_run(outcome))
             return outcome;

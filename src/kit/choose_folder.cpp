@@ -84,13 +84,13 @@ folder_state state_of_name(const std::string& output_directory, const std::strin
     const std::string key = fold_case(candidate);
     bool exact = false;
     for (const std::string& there : names_there) {
-        if (fold_case(utf8_from_host_name(there)) != key)
+        if (fold_case(there) != key)
             continue;
-        if (utf8_from_host_name(there) != candidate)
+        if (there != candidate)
             return folder_state::other;
         exact = true;
     }
-    const std::string path = join_path(output_directory, host_name_from_utf8(candidate));
+    const std::string path = join_path(output_directory, candidate);
     if (!exact && !path_exists(path))
         return folder_state::free;
     return is_directory(path) ? folder_state::own : folder_state::other;
@@ -112,10 +112,10 @@ std::string choose_kit_folder(const std::string& kit_path, const std::string& ki
         const std::string candidate = unique_name(base, tried, instrument_ending_bytes);
         folder_state state = state_of_name(output_directory, candidate, names_there);
         if (state == folder_state::own)
-            state = state_of_folder(kit_path, join_path(output_directory, host_name_from_utf8(candidate)));
+            state = state_of_folder(kit_path, join_path(output_directory, candidate));
         if (state != folder_state::other) {
             taken_this_run.insert(fold_case(candidate));
-            return host_name_from_utf8(candidate);
+            return candidate;
         }
     }
 }

@@ -31,7 +31,7 @@ outcome cut_short(const kit_walk& walk)
 std::string file_name_for(kit_walk& walk, const std::string& sample_name)
 {
     if (!walk.settings.output.whole_names)
-        return output_name(sample_name);
+        return utf8_from_host_name(output_name(sample_name));
     // In a kit's own folder nothing of the kit is lost to naming: samples
     // whose names come out the same are numbered.
     return kit_folder_file_name(sample_name, walk.names_taken);
@@ -53,6 +53,14 @@ bool ready_folder(kit_walk& walk)
     return true;
 }
 
+// The stored name as the log carries it. Without kit folders it is read as
+// the host reads a file name, so that the log, in the host's code page,
+// holds the kit's own bytes; kit folders print it as UTF-8 on every host.
+std::string logged_name(const kit_walk& walk, const std::string& stored_name)
+{
+    return walk.settings.output.whole_names ? stored_name : utf8_from_host_name(stored_name);
+}
+
 outcome list_sample(kit_walk& walk, const kit_entry& entry, const std::string& path)
 {
     // Tabs part the fields, and no other line has one: `cut -s -f2` gives
@@ -60,8 +68,9 @@ outcome list_sample(kit_walk& walk, const kit_entry& entry, const std::string& p
     // show as they are here.
     output_settings shown_safely = walk.settings.output;
     shown_safely.on_terminal = true;
-    say("%s\t%s\t%u\t%s\n", shown(entry.name, shown_safely).c_str(), shown(path, shown_safely).c_str(),
-        static_cast<unsigned>(entry.data_bytes), seconds_text(entry.data_bytes).c_str());
+    say("%s\t%s\t%u\t%s\n", shown(logged_name(walk, entry.name), shown_safely).c_str(),
+        shown(path, shown_safely).c_str(), static_cast<unsigned>(entry.data_bytes),
+        seconds_text(entry.data_bytes).c_str());
     if (skip_entry_data(walk.reader) != read_result::ok)
         return cut_short(walk);
     ++walk.outcome.listed_samples;
@@ -138,7 +147,7 @@ outcome extract(kit_walk& walk, const kit_entry& entry, const std::string& name)
 {
     const output_settings& output = walk.settings.output;
     const std::string path = join_path(output.directory, name);
-    say("-> sample '%s' ('%s'), len=%i bytes\n", shown(entry.name, output).c_str(),
+    say("-> sample '%s' ('%s'), len=%i bytes\n", shown(logged_name(walk, entry.name), output).c_str(),
         shown(path, output).c_str(), static_cast<int>(entry.data_bytes));
     if (!ready_folder(walk))
         return outcome::fatal;
@@ -278,7 +287,7 @@ std::string seconds_text(std::int64_t data_bytes)
 
 std::string kit_folder_file_name(const std::string& stored_name, std::set<std::string>& taken)
 {
-    return host_name_from_utf8(unique_name(whole_output_name(stored_name), taken));
+    return unique_name(whole_output_name(stored_name), taken);
 }
 
 kit_outcome convert_kit(const std::string& path, const kit_settings& settings)

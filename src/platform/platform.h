@@ -38,20 +38,28 @@ bool interrupt_requested();
 // output has been written out.
 [[noreturn]] void end_by_interrupt();
 
-enum class arguments_result { as_typed, characters_lost };
-
-// Whether every argument after the program's name reached it as typed. On
-// Windows a character that the ANSI code page lacks arrives as '?', a
-// wildcard, or as a look-alike: then `lost` is the first such argument,
-// with '?' for each lost character, and no argument may be trusted.
-arguments_result check_arguments(int argument_count, char** arguments, std::string& lost);
+// The arguments after the program's name, as the tool carries names: their
+// bytes on POSIX hosts; on Windows, UTF-8 of the wide command line as it
+// was typed, whatever the code page.
+std::vector<std::string> host_arguments(int argument_count, char** arguments);
 
 // Whether standard output is a terminal (a console), where bytes of a
 // kit's names could act as control sequences.
 bool standard_output_is_terminal();
 
-// Everything the tool prints goes out here. A failed write shows at the end
-// of the run, where standard output is flushed and checked.
+// What the text given to write_standard_output holds, for hosts whose
+// console takes characters rather than bytes (Windows); POSIX hosts write
+// bytes either way. Both are UTF-8 there. `host_names`: names as the host
+// reads them, written to a file or pipe in the code page, with '?' for
+// what it lacks, as a run without kit folders always wrote them.
+// `kit_names` (kit folders): written to a file or pipe as UTF-8.
+enum class output_text { host_names, kit_names };
+void choose_output_text(output_text text);
+
+// Everything the tool prints goes out here: on a Windows console every
+// name shows whole, with '?' for the control characters shown() left;
+// anywhere else it goes as bytes. A failed write shows at the end of the
+// run, where standard output is flushed and checked.
 void write_standard_output(std::string_view text);
 
 // ---- directory search -----------------------------------------------------
@@ -93,13 +101,12 @@ bool is_host_help_switch(const std::string& argument);
 
 // How many bytes of a pattern its directory part takes, up to and including
 // its last separator ("/"; on Windows "\", "/" or a drive's ":"); 0 without
-// one. A byte that is the second one of a double-byte character of the
-// Windows code page is no separator.
+// one.
 std::size_t directory_part_bytes(const std::string& pattern);
 
 // Where the file name part of a name stored in a kit begins: after its last
-// "\", "/" or ":", whatever host made the kit; on Windows, as above, never
-// inside a double-byte character.
+// "\", "/" or ":", whatever host made the kit; on Windows never inside a
+// double-byte character of the code page, as the name is read through it.
 std::size_t name_part_start(const std::string& stored_name);
 
 // The wildcard rule of hosts that have none of their own: "*" is any run of
@@ -170,13 +177,10 @@ enum class directory_result { ready, failed };
 // that is already there is used as it stands.
 directory_result make_directories(const std::string& path, host_error& error);
 
-// The file name the host stores for a name given in UTF-8: the same bytes
-// on POSIX hosts; on Windows, the ANSI code page's bytes for it, with '_'
-// for every character the code page lacks.
-std::string host_name_from_utf8(const std::string& utf8);
-
-// The UTF-8 form of a file name as the host stores it: the same bytes on
-// POSIX hosts; on Windows, the ANSI code page's characters in UTF-8.
+// A name stored in a kit as the host reads it for a file name, in the form
+// the tool carries names: the same bytes on POSIX hosts; on Windows, the
+// code page's characters in UTF-8. Kit folders don't use it: their names
+// are made in UTF-8 on every host.
 std::string utf8_from_host_name(const std::string& name);
 
 // Whether the host takes the name for a device rather than a file (CON,

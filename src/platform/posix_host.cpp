@@ -32,6 +32,11 @@ bool standard_output_is_terminal()
     return ::isatty(STDOUT_FILENO) == 1;
 }
 
+void choose_output_text(output_text)
+{
+    // A terminal here takes bytes, as a file does.
+}
+
 void write_standard_output(std::string_view text)
 {
     // A failed write shows in the stream's error flag, which the end of the

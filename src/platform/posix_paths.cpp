@@ -55,11 +55,6 @@ bool is_device_name(const std::string&)
     return false;
 }
 
-std::string host_name_from_utf8(const std::string& utf8)
-{
-    return utf8;
-}
-
 std::string utf8_from_host_name(const std::string& name)
 {
     return name;

@@ -128,10 +128,10 @@ std::size_t name_part_start(const std::string& stored_name)
     return last_separator == std::string::npos ? 0 : last_separator + 1;
 }
 
-arguments_result check_arguments(int, char**, std::string&)
+std::vector<std::string> host_arguments(int argument_count, char** arguments)
 {
     // The bytes of argv are the bytes typed.
-    return arguments_result::as_typed;
+    return std::vector<std::string>(arguments + 1, arguments + argument_count);
 }
 
 bool is_host_help_switch(const std::string&)

@@ -1,5 +1,5 @@
 // Windows hosts: the search is the system's own FindFirstFileW, wildcard rules
-// and all, and hands on each name as the ANSI calls can open it; kits are
+// and all, and hands on each name in UTF-8, whatever the code page; kits are
 // Win32 handles wrapped in CRT streams. Output files: windows_output.cpp.
 #include "platform.h"
 #include "windows_host.h"
@@ -36,22 +36,6 @@ bool is_disk_file(HANDLE handle)
     return GetFileType(handle) == FILE_TYPE_DISK;
 }
 
-// The name as the ANSI calls can open it: its own where the code page holds
-// every character of it, else its short name. Without a short name (their
-// making can be turned off) the name keeps '?' where characters are lost:
-// no call opens it, and it fails as a kit that can't be opened.
-std::string openable_name(const WIN32_FIND_DATAW& found)
-{
-    std::string name;
-    if (windows::to_ansi_exactly(found.cFileName, std::wcslen(found.cFileName), name))
-        return name;
-    if (found.cAlternateFileName[0] != L'\0' &&
-        windows::to_ansi_exactly(found.cAlternateFileName, std::wcslen(found.cAlternateFileName),
-                                 name))
-        return name;
-    return windows::to_ansi_shown(found.cFileName, std::wcslen(found.cFileName));
-}
-
 void collect_matches(const std::wstring& pattern, directory_search& search)
 {
     WIN32_FIND_DATAW found{};
@@ -64,7 +48,7 @@ void collect_matches(const std::wstring& pattern, directory_search& search)
     do {
         find_entry match;
         match.attributes = found.dwFileAttributes;
-        match.name = openable_name(found);
+        match.name = windows::to_utf8(found.cFileName, std::wcslen(found.cFileName));
         search.matches.push_back(std::move(match));
     } while (FindNextFileW(handle, &found) != 0);
     // Anything but the end of the list (a dropped share, a failing disk)
@@ -104,11 +88,11 @@ std::string describe(const host_error& error)
 {
     if (error.text != nullptr)
         return error.text;
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error.code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string described = length > 0 && text != nullptr ? std::string(text, length)
+        nullptr, error.code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string described = length > 0 && text != nullptr ? windows::to_utf8(text, length)
                                                            : "error " + std::to_string(error.code);
     LocalFree(text);
     // The system's texts end in a line break of their own.
@@ -116,17 +100,6 @@ std::string describe(const host_error& error)
                                   described.back() == ' '))
         described.pop_back();
     return described;
-}
-
-bool standard_output_is_terminal()
-{
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-}
-
-void write_standard_output(std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 bool list_directory(const std::string& path, std::vector<std::string>& names)
@@ -141,7 +114,7 @@ bool list_directory(const std::string& path, std::vector<std::string>& names)
     do {
         const std::wstring_view name(found.cFileName);
         if (name != L"." && name != L"..")
-            names.push_back(openable_name(found));
+            names.push_back(windows::to_utf8(found.cFileName, name.size()));
     } while (FindNextFileW(handle, &found) != 0);
     const bool to_end = GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(handle);
@@ -282,7 +255,8 @@ std::string host_directory_path(const std::string& path)
                 part.pop_back();
         trimmed += part;
     };
-    for (const std::size_t separator : windows::separator_offsets(path, "\\/")) {
+    for (const std::size_t separator :
+         windows::separator_offsets(path, "\\/", windows::text_bytes::utf8)) {
         end_part(separator);
         trimmed.push_back(path[separator]);
         part_start = separator + 1;
@@ -295,7 +269,8 @@ bool path_exists(const std::string& path)
 {
     // A device answers to its name in every directory, but no file stands
     // there: creating one is refused instead of skipped as existing.
-    if (is_device_name(path.substr(windows::after_last_separator(path, "\\/:"))))
+    if (is_device_name(path.substr(
+            windows::after_last_separator(path, "\\/:", windows::text_bytes::utf8))))
         return false;
     return attributes_of(path) != INVALID_FILE_ATTRIBUTES;
 }
@@ -310,7 +285,8 @@ directory_result make_directories(const std::string& path, host_error& error)
 {
     // Each prefix that ends before a separator, then the whole path; a
     // drive ("C:") or a share's root can't be made and needn't be.
-    std::vector<std::size_t> ends = windows::separator_offsets(path, "\\/");
+    std::vector<std::size_t> ends =
+        windows::separator_offsets(path, "\\/", windows::text_bytes::utf8);
     ends.push_back(path.size());
     for (const std::size_t end : ends) {
         const std::string part = path.substr(0, end);

@@ -1,5 +1,6 @@
-// What the Windows host's files share: the code page of the ANSI calls,
-// paths for the wide calls, and the scan for separators. Windows builds only.
+// What the Windows host's files share: names between UTF-8 and the wide
+// calls, the code page of the kits' stored names, paths for the wide calls,
+// and the scan for separators. Windows builds only.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -16,19 +17,21 @@
 
 namespace zeverive::windows {
 
-// The code page the ANSI calls convert with; names in the tool are bytes of it.
+// The code page the ANSI calls convert with: the one a kit's stored names
+// are read through in a run without kit folders.
 UINT file_code_page();
 
-// Bytes of that code page as the wide calls see them; false only for a
-// text too long for the conversion.
-bool to_wide(const std::string& text, std::wstring& wide);
+// Every name and path inside the tool is UTF-8, taken from the wide calls;
+// these convert at the call. False only for a text too long to convert.
+bool to_wide(const std::string& utf8, std::wstring& wide);
+std::string to_utf8(const wchar_t* wide, std::size_t chars);
 
-// The text in that code page only if every character has a byte form of its
-// own there: neither '?' nor a look-alike ("best fit") in place of one.
-bool to_ansi_exactly(const wchar_t* wide, std::size_t chars, std::string& ansi);
+// Bytes of the code page as the wide calls see them.
+std::wstring wide_from_code_page(const std::string& bytes);
 
-// The same, with '?' for each character the code page lacks: for showing.
-std::string to_ansi_shown(const wchar_t* wide, std::size_t chars);
+// The text in the code page, with '?' for each character it lacks and
+// never a look-alike ("best fit") in its place: for a log in a file.
+std::string to_code_page_shown(const std::wstring& wide);
 
 enum class path_use { open, make_directory };
 
@@ -41,12 +44,17 @@ enum class path_use { open, make_directory };
 // path can't be converted or made absolute.
 bool wide_path(const std::string& path, path_use use, std::wstring& wide);
 
-// Where each separator of the set stands in a text, in order; a byte that
-// is the second one of a double-byte character of the code page is part of
-// that character, even where it reads as "\".
-std::vector<std::size_t> separator_offsets(const std::string& text, const char* separators);
+// Which bytes a text holds: UTF-8, or the code page's (a kit's stored name).
+enum class text_bytes { utf8, code_page };
+
+// Where each separator of the set stands in a text, in order; in the code
+// page's bytes, a byte that is the second one of a double-byte character
+// is part of that character, even where it reads as "\".
+std::vector<std::size_t> separator_offsets(const std::string& text, const char* separators,
+                                           text_bytes bytes);
 
 // One past the last of those separators; 0 when there is none.
-std::size_t after_last_separator(const std::string& text, const char* separators);
+std::size_t after_last_separator(const std::string& text, const char* separators,
+                                 text_bytes bytes);
 
 }  // namespace zeverive::windows

@@ -1,6 +1,7 @@
-// Windows hosts: names and paths. The tool keeps every name as bytes of the
-// ANSI code page, as the kits and the ANSI calls do; the system calls get
-// them as UTF-16, converted the way the ANSI calls would convert them.
+// Windows hosts: names and paths. The tool carries every name as UTF-8 of
+// what the wide calls give and take, so a name is right whatever the
+// system's code page; only a kit's stored names are bytes of that code page,
+// read through it where a run without kit folders names files by them.
 #include "platform.h"
 #include "windows_host.h"
 
@@ -27,62 +28,70 @@ UINT file_code_page()
     return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
 }
 
-bool to_wide(const std::string& text, std::wstring& wide)
+bool to_wide(const std::string& utf8, std::wstring& wide)
 {
     wide.clear();
-    if (text.empty())
+    if (utf8.empty())
         return true;
-    if (text.size() > INT_MAX)
+    if (utf8.size() > INT_MAX)
         return false;
-    const int bytes = static_cast<int>(text.size());
-    const int chars = MultiByteToWideChar(file_code_page(), 0, text.data(), bytes, nullptr, 0);
+    const int bytes = static_cast<int>(utf8.size());
+    const int chars = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
     if (chars <= 0)
         return false;
     wide.resize(static_cast<std::size_t>(chars));
-    return MultiByteToWideChar(file_code_page(), 0, text.data(), bytes, wide.data(), chars) == chars;
+    return MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), chars) == chars;
 }
 
-namespace {
-
-// The conversion that loses nothing unnoticed; UTF-8 as the ANSI code page
-// holds every character but takes neither the flag nor the report.
-int to_ansi(const wchar_t* wide, int chars, char* ansi, int bytes, BOOL* lost)
-{
-    const UINT code_page = file_code_page();
-    const UINT actual = code_page == CP_ACP ? GetACP() : GetOEMCP();
-    if (actual == CP_UTF8)
-        return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, chars, ansi, bytes, nullptr,
-                                   nullptr);
-    return WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide, chars, ansi, bytes, "?", lost);
-}
-
-}  // namespace
-
-bool to_ansi_exactly(const wchar_t* wide, std::size_t chars, std::string& ansi)
-{
-    ansi.clear();
-    if (chars == 0)
-        return true;
-    if (chars > INT_MAX)
-        return false;
-    BOOL lost = FALSE;
-    const int bytes = to_ansi(wide, static_cast<int>(chars), nullptr, 0, &lost);
-    if (bytes <= 0 || lost)
-        return false;
-    ansi.resize(static_cast<std::size_t>(bytes));
-    return to_ansi(wide, static_cast<int>(chars), ansi.data(), bytes, &lost) == bytes && !lost;
-}
-
-std::string to_ansi_shown(const wchar_t* wide, std::size_t chars)
+std::string to_utf8(const wchar_t* wide, std::size_t chars)
 {
     if (chars == 0 || chars > INT_MAX)
         return {};
-    BOOL lost = FALSE;
-    const int bytes = to_ansi(wide, static_cast<int>(chars), nullptr, 0, &lost);
+    const int count = static_cast<int>(chars);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, count, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return {};
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    if (WideCharToMultiByte(CP_UTF8, 0, wide, count, utf8.data(), bytes, nullptr, nullptr) != bytes)
+        return {};
+    return utf8;
+}
+
+std::wstring wide_from_code_page(const std::string& bytes)
+{
+    if (bytes.empty() || bytes.size() > INT_MAX)
+        return {};
+    const int count = static_cast<int>(bytes.size());
+    // Without MB_ERR_INVALID_CHARS, as the ANSI calls convert: a byte that
+    // is no character of the code page still names the file they would.
+    const int chars = MultiByteToWideChar(file_code_page(), 0, bytes.data(), count, nullptr, 0);
+    if (chars <= 0)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(chars), L'\0');
+    if (MultiByteToWideChar(file_code_page(), 0, bytes.data(), count, wide.data(), chars) != chars)
+        return {};
+    return wide;
+}
+
+std::string to_code_page_shown(const std::wstring& wide)
+{
+    if (wide.empty() || wide.size() > INT_MAX)
+        return {};
+    const int chars = static_cast<int>(wide.size());
+    const UINT code_page = file_code_page();
+    const UINT actual = code_page == CP_ACP ? GetACP() : GetOEMCP();
+    // A UTF-8 code page holds every character but takes neither the flag
+    // nor a default character.
+    const DWORD flags = actual == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* lost = actual == CP_UTF8 ? nullptr : "?";
+    const int bytes =
+        WideCharToMultiByte(code_page, flags, wide.data(), chars, nullptr, 0, lost, nullptr);
     if (bytes <= 0)
         return {};
     std::string shown(static_cast<std::size_t>(bytes), '\0');
-    to_ansi(wide, static_cast<int>(chars), shown.data(), bytes, &lost);
+    if (WideCharToMultiByte(code_page, flags, wide.data(), chars, shown.data(), bytes, lost,
+                            nullptr) != bytes)
+        return {};
     return shown;
 }
 
@@ -114,13 +123,17 @@ bool wide_path(const std::string& path, path_use use, std::wstring& wide)
     return true;
 }
 
-std::vector<std::size_t> separator_offsets(const std::string& text, const char* separators)
+std::vector<std::size_t> separator_offsets(const std::string& text, const char* separators,
+                                           text_bytes bytes)
 {
+    // In UTF-8 every byte of a character past ASCII is 0x80 or above: none
+    // reads as a separator.
     std::vector<std::size_t> offsets;
     const UINT code_page = file_code_page();
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 0x80 && IsDBCSLeadByteEx(code_page, byte) && at + 1 < text.size()) {
+        if (bytes == text_bytes::code_page && byte >= 0x80 && IsDBCSLeadByteEx(code_page, byte) &&
+            at + 1 < text.size()) {
             ++at;  // the second byte belongs to the character
             continue;
         }
@@ -130,96 +143,64 @@ std::vector<std::size_t> separator_offsets(const std::string& text, const char* 
     return offsets;
 }
 
-std::size_t after_last_separator(const std::string& text, const char* separators)
+std::size_t after_last_separator(const std::string& text, const char* separators,
+                                 text_bytes bytes)
 {
-    const std::vector<std::size_t> offsets = separator_offsets(text, separators);
+    const std::vector<std::size_t> offsets = separator_offsets(text, separators, bytes);
     return offsets.empty() ? 0 : offsets.back() + 1;
 }
 
 }  // namespace windows
 
-using windows::file_code_page;
-
-arguments_result check_arguments(int argument_count, char**, std::string& lost)
+std::vector<std::string> host_arguments(int argument_count, char** arguments)
 {
     int wide_count = 0;
     wchar_t** wide = nullptr;
     wchar_t** environment = nullptr;
     zeverive_startup_info info{0};
-    if (__wgetmainargs(&wide_count, &wide, &environment, 0, &info) < 0 || wide == nullptr)
-        return arguments_result::as_typed;  // nothing to compare with
-    // The program's own path may hold any character: it is never used.
-    for (int i = 1; i < wide_count && i < argument_count; ++i) {
-        std::string exact;
-        if (!windows::to_ansi_exactly(wide[i], std::wcslen(wide[i]), exact)) {
-            lost = windows::to_ansi_shown(wide[i], std::wcslen(wide[i]));
-            return arguments_result::characters_lost;
-        }
+    std::vector<std::string> typed;
+    if (__wgetmainargs(&wide_count, &wide, &environment, 0, &info) < 0 || wide == nullptr) {
+        // Only the code page's reading is left: what it lacks is lost.
+        for (int i = 1; i < argument_count; ++i)
+            typed.push_back(utf8_from_host_name(arguments[i]));
+        return typed;
     }
-    return arguments_result::as_typed;
+    for (int i = 1; i < wide_count; ++i)
+        typed.push_back(windows::to_utf8(wide[i], std::wcslen(wide[i])));
+    return typed;
 }
 
 std::size_t directory_part_bytes(const std::string& pattern)
 {
     // A drive colon ends the directory part too: "C:*.drumkit" searches the
     // current directory of drive C, so its kits must be opened there.
-    return windows::after_last_separator(pattern, "\\/:");
+    return windows::after_last_separator(pattern, "\\/:", windows::text_bytes::utf8);
 }
 
 std::size_t name_part_start(const std::string& stored_name)
 {
-    return windows::after_last_separator(stored_name, "\\/:");
+    return windows::after_last_separator(stored_name, "\\/:", windows::text_bytes::code_page);
 }
 
 std::string join_path(const std::string& directory, const std::string& name)
 {
     if (directory.empty())
         return name;
-    // Only a real separator at the end ends the directory: "表" in code
-    // page 932 ends in the byte of "\".
-    const bool ends_in_separator = windows::after_last_separator(directory, "\\/:") == directory.size();
+    const bool ends_in_separator =
+        windows::after_last_separator(directory, "\\/:", windows::text_bytes::utf8) ==
+        directory.size();
     return ends_in_separator ? directory + name : directory + "\\" + name;
 }
 
 bool is_device_name(const std::string& name)
 {
-    // The characters, not the bytes, count: "COM¹" is one in every code
-    // page that has the superscript.
-    return is_windows_device_name(utf8_from_host_name(name));
-}
-
-std::string host_name_from_utf8(const std::string& utf8)
-{
-    const int chars = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                          nullptr, 0);
-    if (chars <= 0)
-        return utf8;
-    std::wstring wide(static_cast<std::size_t>(chars), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), chars);
-    // No best fit: a character the code page lacks becomes '_', never a
-    // look-alike that might be a separator or a wildcard.
-    const int bytes = WideCharToMultiByte(file_code_page(), WC_NO_BEST_FIT_CHARS, wide.data(), chars,
-                                          nullptr, 0, "_", nullptr);
-    if (bytes <= 0)
-        return utf8;
-    std::string host(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(file_code_page(), WC_NO_BEST_FIT_CHARS, wide.data(), chars, host.data(),
-                        bytes, "_", nullptr);
-    return host;
+    return is_windows_device_name(name);
 }
 
 std::string utf8_from_host_name(const std::string& name)
 {
-    std::wstring wide;
-    if (!windows::to_wide(name, wide) || wide.empty())
-        return name;
-    const int chars = static_cast<int>(wide.size());
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), chars, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return name;
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), chars, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
+    const std::wstring wide = windows::wide_from_code_page(name);
+    return wide.empty() ? name : windows::to_utf8(wide.data(), wide.size());
 }
 
 }  // namespace zeverive
