@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <sys/xattr.h>
 #include <cstring>
@@ -571,76 +573,21 @@ TEST_F(windows_only, a_directory_that_fails_part_way_is_a_failed_kit)
     EXPECT_EQ(result.exit_status, 3);
 }
 
-// ---- code pages ------------------------------------------------------------------
+// ---- code pages and the console ----------------------------------------------
 
-struct lost_pattern_case {
-    const char* what;
-    std::string pattern;  // as typed, in UTF-8
-    std::string shown;    // as the refusal shows it
+// The system locales the code-page tests run the exe under, made once with
+// localedef: each sets wine's code page, while the Unix side stays UTF-8, so
+// names on the disk are the Windows names whatever the locale.
+struct system_locale {
+    const char* name;  // as localedef and LC_ALL take it
+    int code_page;
 };
+const std::vector<system_locale> system_locales = {
+    {"en_US.UTF-8", 1252}, {"ru_RU.UTF-8", 1251}, {"ja_JP.UTF-8", 932}};
 
-void PrintTo(const lost_pattern_case& c, std::ostream* out)
-{
-    *out << c.what;
-}
-
-class lost_patterns : public on_windows<testing::TestWithParam<lost_pattern_case>> {};
-
-// A character the code page (here 1252) lacks would reach the tool as '?',
-// a wildcard, or as a look-alike: either names other kits than the user
-// meant, so the command line is refused before any kit is touched.
-TEST_P(lost_patterns, are_refused_before_any_kit_is_touched)
-{
-    const lost_pattern_case& c = GetParam();
-    scratch dir;
-    const kit bass{.entries = {{"bass", pcm(2, 1)}}};
-    const kit pop{.entries = {{"pop", pcm(3, 2)}}};
-    const kit plain_a{.entries = {{"a", pcm(4, 3)}}};
-    dir.write_kit("kits/\xd0\xb1\xd0\xb0\xd1\x81.drumkit", bass);  // "бас"
-    dir.write_kit("kits/pop.drumkit", pop);
-    dir.write_kit("kits/a.drumkit", plain_a);
-
-    const run_result result = dir.run({"-d", "out", c.pattern});
-
-    EXPECT_EQ(result.output, lines("- the argument '" + c.shown +
-                                   "' holds characters that this system's code page lacks "
-                                   "(shown as '?'); name the file by its short name (dir /x) "
-                                   "or rename it.\n"));
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_FALSE(fs::exists(dir.path("out")));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    windows, lost_patterns,
-    testing::Values(lost_pattern_case{"cyrillic, which would become question marks",
-                                      "kits\\\xd0\xb1\xd0\xb0\xd1\x81.drumkit", "kits\\???.drumkit"},
-                    lost_pattern_case{"a macron, which would become a plain letter",
-                                      "kits\\\xc4\x81.drumkit", "kits\\?.drumkit"}),
-    [](const testing::TestParamInfo<lost_pattern_case>& param) { return case_name(param.param.what); });
-
-// A kit whose name the code page can't hold is opened by its short name.
-TEST_F(windows_only, a_kit_named_outside_the_code_page_is_opened_by_its_short_name)
-{
-    scratch dir;
-    const bytes data = pcm(3, 1);
-    const kit bass{.entries = {{"bass", data}}};
-    dir.write_kit("kits/\xd0\xb1\xd0\xb0\xd1\x81.drumkit", bass);  // "бас"
-
-    const run_result result = dir.run({"kits\\*.drumkit"});
-
-    EXPECT_EQ(result.exit_status, 0) << result.output;
-    const std::string opened_line = result.output.substr(0, result.output.find('\n'));
-    EXPECT_TRUE(opened_line.starts_with("--> kit 'kits\\") && opened_line.find('~') != std::string::npos &&
-                opened_line.find('?') == std::string::npos)
-        << opened_line;
-    expect_files(dir.work(), {{"bass.wav", wav_file(data)}});
-}
-
-// A locale of a double-byte code page (932, Japanese), made for the wine
-// runs that need one; empty when localedef can't make it.
-struct made_locale {
+struct made_locales {
     std::string directory;
-    ~made_locale()
+    ~made_locales()
     {
         std::error_code ignored;
         if (!directory.empty())
@@ -648,24 +595,239 @@ struct made_locale {
     }
 };
 
-std::string japanese_locale_directory()
+// The directory that holds every locale of system_locales; empty when
+// localedef can't make them all.
+std::string locale_directory()
 {
-    static made_locale locale;
+    static made_locales locales;
     static bool tried = false;
     if (!tried) {
         tried = true;
         char directory[] = "/tmp/zeverive-e2e-locale-XXXXXX";
         if (::mkdtemp(directory) != nullptr) {
-            const std::string command = std::string("localedef -i ja_JP -f UTF-8 ") + directory +
-                                        "/ja_JP.UTF-8 >/dev/null 2>&1";
-            locale.directory = directory;
-            if (std::system(command.c_str()) != 0 || !fs::exists(locale.directory + "/ja_JP.UTF-8")) {
-                fs::remove_all(locale.directory);
-                locale.directory.clear();
+            locales.directory = directory;
+            for (const system_locale& locale : system_locales) {
+                const std::string name = locale.name;
+                const std::string command = "localedef -i " + name.substr(0, name.find('.')) +
+                                            " -f UTF-8 " + locales.directory + "/" + name +
+                                            " >/dev/null 2>&1";
+                if (std::system(command.c_str()) != 0 || !fs::exists(locales.directory + "/" + name)) {
+                    fs::remove_all(locales.directory);
+                    locales.directory.clear();
+                    break;
+                }
             }
         }
     }
-    return locale.directory;
+    return locales.directory;
+}
+
+run_options in_locale(const system_locale& locale, bool terminal = false)
+{
+    return {.terminal = terminal,
+            .environment = {{"LOCPATH", locale_directory()}, {"LC_ALL", locale.name}}};
+}
+
+#define NEED_LOCALES()                                                                            \
+    if (locale_directory().empty())                                                               \
+    GTEST_SKIP() << "no en_US, ru_RU and ja_JP locales: localedef (Debian: locales) could not make them"
+
+// What wine's console sends to the terminal it runs on, as the exe wrote it:
+// without the cursor's hide-and-show around each write and without CRs.
+std::string console_text(const std::string& terminal)
+{
+    std::string text = terminal;
+    for (const std::string noise : {"\x1b[?25l", "\x1b[?25h", "\r"}) {
+        for (std::size_t at = text.find(noise); at != std::string::npos; at = text.find(noise, at))
+            text.erase(at, noise.size());
+    }
+    return text;
+}
+
+const std::string drums_ru = "\xd0\xa3\xd0\xb4\xd0\xb0\xd1\x80\xd0\xbd\xd1\x8b\xd0\xb5";  // "Ударные"
+const std::string table_ja = "\xe8\xa1\xa8";                                               // "表"
+const std::string cafe_1252 = "Caf\xe9 snare";   // as a kit of the time stores it
+const std::string cafe_utf8 = "Caf\xc3\xa9 snare";
+const std::string katakana_so = "\xe3\x82\xbd";  // "ソ", stored in UTF-8
+
+// Under -k every name is the kit's, on every system: a kit's folder is its
+// file name as Windows gives it, a sample's file the Windows-1252 reading of
+// its stored bytes (UTF-8 where they are that), the -d folder the command
+// line as typed, and the instrument file names exactly those files. A
+// Russian, a Western and a Japanese system make the same tree and log.
+TEST_F(windows_only, kit_folder_names_are_the_same_under_every_code_page)
+{
+    NEED_LOCALES();
+    // Katakana that 1252 and 1251 lack, and a drum outside every code page.
+    const std::string output = "\xe3\x83\x89\xe3\x83\xa9\xe3\x83\xa0 \xf0\x9f\xa5\x81";  // "ドラム 🥁"
+    const bytes cafe = pcm(3, 1), kick = pcm(4, 2), so = pcm(5, 3);
+    const kit russian{.entries = {{cafe_1252, cafe}, {"kick", kick}}};
+    const kit japanese{.entries = {{katakana_so, so}}};
+
+    std::map<std::string, bytes> first_tree;
+    std::vector<std::string> first_log;
+    for (const system_locale& locale : system_locales) {
+        SCOPED_TRACE(locale.name);
+        scratch dir;
+        dir.write_kit("kits/" + drums_ru + ".drumkit", russian);
+        dir.write_kit("kits/" + table_ja + ".drumkit", japanese);
+
+        const run_result result =
+            dir.run({"-k", "-i", "hydrogen", "-d", output, "kits\\*.drumkit"}, in_locale(locale));
+
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        const std::vector<std::string> log = blocks_of(result.output);
+        const std::string russian_block =
+            lines("--> kit 'kits\\" + drums_ru + ".drumkit' opened\n+ 3 samples\n"
+                  "-> sample '" + cafe_1252 + "' ('" + output + "\\" + drums_ru + "\\" + cafe_utf8 +
+                  ".wav'), len=6 bytes\n"
+                  "-> sample 'kick' ('" + output + "\\" + drums_ru + "\\kick.wav'), len=8 bytes\n"
+                  "+ kit completely converted.\n"
+                  "+ instrument file '" + output + "\\" + drums_ru + "\\drumkit.xml' written\n");
+        EXPECT_NE(std::find(log.begin(), log.end(), russian_block), log.end()) << result.output;
+
+        std::map<std::string, bytes> tree = files_under(dir.path(output));
+        std::set<std::string> names;
+        for (const auto& [name, content] : tree)
+            names.insert(name);
+        EXPECT_EQ(names, (std::set<std::string>{drums_ru + "/" + cafe_utf8 + ".wav",
+                                                drums_ru + "/kick.wav", drums_ru + "/drumkit.xml",
+                                                table_ja + "/" + katakana_so + ".wav",
+                                                table_ja + "/drumkit.xml"}));
+        EXPECT_TRUE(tree[drums_ru + "/" + cafe_utf8 + ".wav"] == wav_file(cafe));
+        EXPECT_TRUE(tree[table_ja + "/" + katakana_so + ".wav"] == wav_file(so));
+        const bytes& xml = tree[drums_ru + "/drumkit.xml"];
+        EXPECT_NE(std::string(xml.begin(), xml.end()).find("<filename>" + cafe_utf8 + ".wav</filename>"),
+                  std::string::npos);
+        if (&locale == &system_locales.front()) {
+            first_tree = tree;
+            first_log = log;
+        } else {
+            EXPECT_TRUE(tree == first_tree) << "the tree differs from " << system_locales.front().name;
+            EXPECT_EQ(log, first_log);
+        }
+    }
+}
+
+struct outside_case {
+    const char* what;
+    std::string argument;  // as typed, in UTF-8
+};
+
+void PrintTo(const outside_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class outside_the_code_page : public on_windows<testing::TestWithParam<outside_case>> {};
+
+// A kit named outside the code page (Cyrillic on a Western system) is
+// found and opened by its own name, and no '?' in its place matches other
+// kits. Without -k the log is in the code page, so a file gets '?' for what
+// the code page lacks; the same name on a Russian system is its own bytes.
+TEST_P(outside_the_code_page, a_kit_converts_when_named_outright_or_through_a_pattern)
+{
+    NEED_LOCALES();
+    const std::string bass = "\xd0\xb1\xd0\xb0\xd1\x81";  // "бас"
+    const bytes data = pcm(2, 1);
+    struct printed {
+        const system_locale& locale;
+        std::string bass;
+    };
+    for (const printed& expected : {printed{system_locales[0], "???"},
+                                    printed{system_locales[1], "\xe1\xe0\xf1"}}) {
+        SCOPED_TRACE(expected.locale.name);
+        scratch dir;
+        dir.write_kit("kits/" + bass + ".drumkit", {.entries = {{"bass", data}}});
+        dir.write_kit("kits/pop.drumkit", {.entries = {{"pop", pcm(3, 2)}}});
+        dir.write_kit("kits/abc.drumkit", {.entries = {{"abc", pcm(4, 3)}}});
+
+        const run_result result = dir.run({"-d", "out", GetParam().argument}, in_locale(expected.locale));
+
+        EXPECT_EQ(result.output, lines("--> kit 'kits\\" + expected.bass + ".drumkit' opened\n"
+                                       "+ 2 samples\n-> sample 'bass' ('out\\bass.wav'), len=4 bytes\n"
+                                       "+ kit completely converted.\n") +
+                                     closing_report(0, 0));
+        EXPECT_EQ(result.exit_status, 0);
+        expect_files(dir.path("out"), {{"bass.wav", wav_file(data)}});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    windows, outside_the_code_page,
+    testing::Values(outside_case{"named outright", "kits\\\xd0\xb1\xd0\xb0\xd1\x81.drumkit"},
+                    outside_case{"through a pattern of its own letters", "kits\\\xd0\xb1*"},
+                    outside_case{"through a wildcard among its letters",
+                                 "kits\\\xd0\xb1\xd0\xb0?.drumkit"}),
+    [](const testing::TestParamInfo<outside_case>& param) { return case_name(param.param.what); });
+
+// Without -k a run names its files as it always did: the stored bytes go to
+// the system through the code page, so a Western kit on a Russian system
+// gets the Russian letter of each byte, and the log in a file holds the
+// kit's bytes as they are, whatever the system.
+TEST_F(windows_only, without_kit_folders_stored_names_go_through_the_code_page)
+{
+    NEED_LOCALES();
+    const bytes data = pcm(3, 1);
+    struct system_case {
+        const system_locale& locale;
+        std::string file;  // as it stands on the disk, in UTF-8
+    };
+    for (const system_case& c : {system_case{system_locales[0], cafe_utf8 + ".wav"},
+                                 system_case{system_locales[1], "Caf\xd0\xb9 snare.wav"}}) {
+        SCOPED_TRACE(c.locale.name);
+        scratch dir;
+        dir.write_kit("western.drumkit", {.entries = {{"drums\\" + cafe_1252, data}}});
+
+        const run_result result = dir.run({"western.drumkit"}, in_locale(c.locale));
+
+        EXPECT_EQ(result.output, lines("--> kit 'western.drumkit' opened\n+ 2 samples\n"
+                                       "-> sample 'drums\\" + cafe_1252 + "' ('" + cafe_1252 +
+                                       ".wav'), len=6 bytes\n+ kit completely converted.\n") +
+                                     closing_report(0, 0));
+        EXPECT_EQ(result.exit_status, 0);
+        expect_files(dir.work(), {{"western.drumkit", read_file(dir.path("western.drumkit"))},
+                                  {c.file, wav_file(data)}});
+    }
+}
+
+// A console shows every name as it is, in any code page: the kit's path
+// whole, a stored name as the run reads it (the code page without -k,
+// Windows-1252 under -k), and '?' for control characters, C1 ones too,
+// which a console could take for a command.
+TEST_F(windows_only, the_console_shows_every_name_whole)
+{
+    NEED_LOCALES();
+    const bytes data = pcm(3, 1);
+    const std::string csi = "\xc2\x9b";  // U+009B, a terminal's one-character escape
+    struct console_case {
+        const char* what;
+        const system_locale& locale;
+        std::vector<std::string> options;
+        std::string sample_line;
+    };
+    const std::vector<console_case> cases = {
+        {"no options, Western", system_locales[0], {},
+         "-> sample '" + cafe_utf8 + "' ('" + cafe_utf8 + ".wav'), len=6 bytes\n"},
+        {"no options, Russian", system_locales[1], {},
+         "-> sample 'Caf\xd0\xb9 snare' ('Caf\xd0\xb9 snare.wav'), len=6 bytes\n"},
+        {"-k, Japanese", system_locales[2], {"-k"},
+         "-> sample '" + cafe_utf8 + "' ('" + drums_ru + "_[1m\\" + cafe_utf8 + ".wav'), len=6 bytes\n"},
+    };
+    for (const console_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch dir;
+        dir.write_kit(drums_ru + csi + "[1m.drumkit", {.entries = {{cafe_1252, data}}});
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back("*.drumkit");
+
+        const run_result result = dir.run(arguments, in_locale(c.locale, true));
+
+        EXPECT_EQ(console_text(result.output),
+                  "--> kit '" + drums_ru + "?[1m.drumkit' opened\n+ 2 samples\n" + c.sample_line +
+                      "+ kit completely converted.\n" + console_text(closing_report(0, 0)));
+        EXPECT_EQ(result.exit_status, 0);
+    }
 }
 
 // In code page 932 the second byte of "表" (0x95 0x5C) and of "ソ" (0x83
@@ -673,9 +835,7 @@ std::string japanese_locale_directory()
 // a pattern.
 TEST_F(windows_only, a_double_byte_character_is_never_cut_at_its_second_byte)
 {
-    const std::string locales = japanese_locale_directory();
-    if (locales.empty())
-        GTEST_SKIP() << "no ja_JP.UTF-8 locale: localedef (Debian: locales) could not make one";
+    NEED_LOCALES();
     scratch dir;
     const std::string table = "\x95\x5c";     // "表" in code page 932
     const std::string katakana = "\x83\x5c";  // "ソ"
@@ -685,8 +845,7 @@ TEST_F(windows_only, a_double_byte_character_is_never_cut_at_its_second_byte)
 
     // Typed as "表.drumkit"; the tool gets it in code page 932.
     const run_result result =
-        dir.run({"\xe8\xa1\xa8.drumkit"},
-                {.environment = {{"LOCPATH", locales}, {"LC_ALL", "ja_JP.UTF-8"}}});
+        dir.run({"\xe8\xa1\xa8.drumkit"}, in_locale(system_locales[2]));
 
     EXPECT_EQ(result.output, lines("--> kit '" + table + ".drumkit' opened\n+ 3 samples\n"
                                    "-> sample '" + table + "' ('" + table + ".wav'), len=6 bytes\n"
