@@ -4,7 +4,8 @@
 # and version resource checked by check_exe.sh), the demo kit, and
 # README.txt and LICENSE.txt with CR LF line endings.  With an emulator
 # (wine) the unpacked exe converts the unpacked demo kit like the build
-# tree's own exe.
+# tree's own exe, and README.txt's commands run as written
+# (check_readme.sh).
 #
 #   check_zip.sh CMAKE CPACK CPACK_CONFIG SCRATCH PACKAGE_FILE_NAME
 #                REFERENCE_BINARY DEMO_KIT VERSION LICENSE OBJDUMP WINDRES
@@ -66,6 +67,10 @@ echo "ok: $zip holds zeverive.exe, demo.drumkit, README.txt and LICENSE.txt (all
 
 if [ $# -gt 0 ]; then
     check_converted_like_reference "$folder/zeverive.exe" "$folder/demo.drumkit" "$scratch" "$@"
+    # The guide is followed as written, from the unpacked zip.
+    sh "$(dirname "$0")/check_readme.sh" "$readme" "$folder" "$scratch/readme" "$@"
+    status=$?
+    [ "$status" -eq 0 ] || exit "$status"
 else
     echo "note: no emulator set (CMAKE_CROSSCOMPILING_EMULATOR), the exe was not run"
 fi
