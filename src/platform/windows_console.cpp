@@ -14,13 +14,18 @@ namespace {
 output_text chosen_text = output_text::host_names;
 
 // Standard output's console, or nothing when it is a file, a pipe or none.
+// Asked once: what standard output is doesn't change during a run, and
+// under wine each question is a round trip to its server.
 HANDLE console_output()
 {
-    const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0)
-        return nullptr;
-    return handle;
+    static const HANDLE console = [] {
+        const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD mode = 0;
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0)
+            return HANDLE{nullptr};
+        return handle;
+    }();
+    return console;
 }
 
 // The console gets CR LF, as a file does from the CRT's text mode, and '?'
