@@ -679,7 +679,7 @@ TEST_F(windows_only, kit_folder_names_are_the_same_under_every_code_page)
         const std::vector<std::string> log = blocks_of(result.output);
         const std::string russian_block =
             lines("--> kit 'kits\\" + drums_ru + ".drumkit' opened\n+ 3 samples\n"
-                  "-> sample '" + cafe_1252 + "' ('" + output + "\\" + drums_ru + "\\" + cafe_utf8 +
+                  "-> sample '" + cafe_utf8 + "' ('" + output + "\\" + drums_ru + "\\" + cafe_utf8 +
                   ".wav'), len=6 bytes\n"
                   "-> sample 'kick' ('" + output + "\\" + drums_ru + "\\kick.wav'), len=8 bytes\n"
                   "+ kit completely converted.\n"
