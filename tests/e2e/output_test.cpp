@@ -284,19 +284,25 @@ TEST(names, control_bytes_show_as_question_marks_on_a_terminal_only)
 }
 
 // Nothing can be said about output that can't be written; the files are
-// all written, and the status says the log was lost.
+// all written, and the status says the log was lost: with kit folders too,
+// whose log the Windows exe writes as UTF-8 rather than in the code page.
 TEST(fatal, standard_output_that_cannot_be_written_makes_the_status_1)
 {
-    if (windows_host())
-        GTEST_SKIP() << "/dev/full is a Linux device";
-    scratch dir;
     const bytes a = pcm(4, 1), b = pcm(5, 2);
-    dir.write_kit("k.drumkit", {.entries = {{"a", a}, {"b", b}}});
-    const run_result result = dir.run({"k.drumkit"}, {.standard_output = "/dev/full"});
-    EXPECT_EQ(result.exit_status, 1);
-    expect_files(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))},
-                              {"a.wav", wav_file(a)},
-                              {"b.wav", wav_file(b)}});
+    for (const bool kit_folders : {false, true}) {
+        SCOPED_TRACE(kit_folders ? "-k" : "no options");
+        scratch dir;
+        dir.write_kit("k.drumkit", {.entries = {{"a", a}, {"b", b}}});
+        std::vector<std::string> arguments = {"k.drumkit"};
+        if (kit_folders)
+            arguments.insert(arguments.begin(), "-k");
+        const run_result result = dir.run(arguments, {.standard_output = "/dev/full"});
+        EXPECT_EQ(result.exit_status, 1);
+        const std::string folder = kit_folders ? "k/" : "";
+        expect_tree(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))},
+                                 {folder + "a.wav", wav_file(a)},
+                                 {folder + "b.wav", wav_file(b)}});
+    }
 }
 
 TEST(permissions, a_read_only_kit_converts)
