@@ -480,6 +480,8 @@ TEST_F(fault_test, the_zero_scan_reads_in_growing_blocks_when_listing)
     const char* binary = std::getenv("ZEVERIVE_E2E_BINARY");
     if (binary != nullptr && std::string(binary).find("tiny_buffer") != std::string::npos)
         GTEST_SKIP() << "a build whose buffer holds three bytes reads three at a time";
+    if (sanitized_binary())
+        GTEST_SKIP() << "LeakSanitizer stops under ptrace";
     scratch dir;
     dir.write_kit("kits/z.drumkit", {.zero_run_bytes = 1 << 20, .entries = {{"tom", pcm(100, 3)}}});
     for (const std::string option : {"-l", "-k"}) {
