@@ -50,7 +50,11 @@ void write_instruments(const std::string& formats, const std::string& folder,
     }
     if (wanted(formats, "sf2")) {
         const zeverive::sf2_layout layout = zeverive::sf2_instrument(kit, notes);
-        std::string font = layout.head;
+        // One buffer for every kit's font: it grows to the largest and is
+        // never faulted in again.
+        static std::string font;
+        font.reserve(layout.file_bytes);
+        font = layout.head;
         for (const std::size_t index : layout.samples) {
             font += data[index];
             font.append(2 * zeverive::sf2_sample_points(kit.samples[index].data_bytes) -
