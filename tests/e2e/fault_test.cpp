@@ -501,5 +501,24 @@ TEST_F(fault_test, the_zero_scan_reads_in_growing_blocks_when_listing)
     }
 }
 
+// A kit that stops fatally part way (its third WAV file can't be written)
+// gets no instrument file at all, and its SoundFont, begun as the samples
+// passed, is gone.
+TEST_F(fault_test, a_kit_that_stops_fatally_gets_no_instrument_file)
+{
+    if (windows_host())
+        GTEST_SKIP() << "wine's server writes the files, out of the limit's reach";
+    scratch dir;
+    dir.write_kit("rock.drumkit",
+                  {.entries = {{"kick", pcm(3, 1)}, {"snare", pcm(3, 2)}, {"crash", pcm(20000, 3)}, {"hat", pcm(3, 4)}}});
+    const run_result stopped =
+        dir.run({"-i", "hydrogen,drumgizmo,sf2,sfz", "rock.drumkit"}, {.file_size_limit_bytes = 20000});
+    EXPECT_EQ(stopped.exit_status, 1) << stopped.output;
+    std::set<std::string> names;
+    for (const auto& [name, content] : files_under(dir.work()))
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"rock.drumkit", "rock/kick.wav", "rock/snare.wav"}));
+}
+
 }  // namespace
 }  // namespace e2e
