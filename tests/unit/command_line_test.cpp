@@ -97,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      zeverive::instrument_format::sfz})},
         parse_case{{"--instrument", "drumgizmo", "a"},
                    with_instruments({zeverive::instrument_format::drumgizmo})},
+        // Format names in any case, as people type them.
+        parse_case{{"-i", "SF2,Hydrogen", "--instrument=SFZ", "a"},
+                   with_instruments({zeverive::instrument_format::hydrogen, zeverive::instrument_format::sf2,
+                                     zeverive::instrument_format::sfz})},
         parse_case{{"-i", "sf2,wav", "a"},
                    ending(command_action::usage_error,
                           "- unknown instrument format 'wav' (hydrogen, drumgizmo, sf2 or sfz)" + see_help)},
