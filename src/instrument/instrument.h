@@ -37,40 +37,84 @@ struct instrument_kit {
 
 // ---- the note map ------------------------------------------------------------
 
-// Only the first 128 samples in kit order get notes, so every unmapped sample
-// comes after every mapped one (Hydrogen finds an instrument by its note and
-// takes the first that has it).
+// Only the first 128 samples in kit order get notes: there are no more.
 inline constexpr std::size_t max_mapped_samples = 128;
 
 enum class note_source {
-    named,       // the note of the General MIDI drum map that its name asks for
-    unnamed,     // its name matches no line of the map: the lowest free note
-    note_taken,  // an earlier sample holds its name's note: the lowest free note
-    unmapped,    // beyond the first 128 samples: no note
+    chosen,        // the note a line of the user's note map gives it
+    named,         // the note of the General MIDI drum map that its name asks for
+    second,        // its kind's note is an earlier sample's: another note of its kind
+    off_map,       // no drum, or none of its kind's notes left: a note no General MIDI part plays
+    pad,           // no name of the kit means a drum: the pads' layout from 36 upward
+    no_note_left,  // every note it may take is taken
+    unmapped,      // beyond the first 128 samples: no note
 };
 
 struct note_assignment {
     note_source source = note_source::unmapped;
-    std::uint8_t note = 0;  // 0 to 127; means nothing when unmapped
+    std::uint8_t note = 0;  // 0 to 127; means nothing when no_note_left or unmapped
 };
 
 // The note the map gives a name, before other samples of the kit are looked
 // at; none when no line of the map matches.
 std::optional<std::uint8_t> named_note(std::string_view stored_name);
 
-// One assignment per sample, in kit order. Two passes: first each sample whose
-// name the map knows takes that note unless an earlier sample has it; then the
-// others, in kit order, take the lowest free note from 36 upward, then from 35
-// downward. No note is given twice.
+// What one sample asks for: a note from the user's map, else one its name
+// asks for, else none.
+struct note_request {
+    std::optional<std::uint8_t> chosen;
+    std::optional<std::uint8_t> named;
+};
+
+// One assignment per sample, in kit order, so that a General MIDI part
+// never plays a sample that is not meant for it: chosen notes first, then
+// named ones, each to the first sample in kit order that asks; then the
+// second samples of a kind take the free note of their kind nearest their
+// own (a second kick 35, a second snare 40, a tom a free tom's); what is
+// left, like names of no drum, takes notes off the map, 82 upward, then 34
+// downward, in kit order. A kit in which nothing asks for a note keeps the
+// pads' layout instead: 36 upward, then 35 downward. No note is given twice.
+std::vector<note_assignment> assign_notes(const std::vector<note_request>& requests);
+
+// assign_notes of names read by the table alone.
 std::vector<note_assignment> assign_notes(const std::vector<std::string>& stored_names);
 
-// assign_notes of the kit's stored names: the one assignment that every
-// writer below is given.
-std::vector<note_assignment> kit_notes(const instrument_kit& kit);
+// A user's note map: lines of a note and a wildcard pattern; the first
+// line whose pattern matches a sample's name gives it its note.
+struct note_map_line {
+    std::uint8_t note = 0;
+    std::string pattern;  // UTF-8; '*' any run of characters, '?' one
+};
+
+using note_map = std::vector<note_map_line>;
+
+enum class note_map_result { read, bad_line };
+
+struct parsed_note_map {
+    note_map_result result = note_map_result::read;
+    note_map lines;
+    std::size_t bad_line = 0;  // counted from 1, when bad_line
+};
+
+// Lines "NOTE PATTERN": NOTE is 0 to 127 or the longest General MIDI drum
+// name (any case) that begins the line; blank lines and lines whose first
+// non-blank character is '#' are comments. LF or CR LF ends a line.
+parsed_note_map parse_note_map(std::string_view text);
+
+// The note of the first line whose pattern matches the name (UTF-8, any
+// case), as a whole; none when no line matches.
+std::optional<std::uint8_t> chosen_note(const note_map& map, std::string_view name);
+
+// The note of every sample of the kit: the user's map matched against each
+// file's name without ".wav" (the name -k gives it), then the table.
+std::vector<note_assignment> kit_notes(const instrument_kit& kit, const note_map& map = {});
 
 // The General MIDI name of a drum note ("Acoustic Snare"), empty outside 35
 // to 81.
 std::string_view general_midi_name(std::uint8_t note);
+
+// "38 Acoustic Snare", "82" for a note off the map, "-" for none.
+std::string note_text(const note_assignment& assignment);
 
 // The man page's NOTE MAP section, from its ".SH" line to its last line,
 // made from the same tables the map uses.
