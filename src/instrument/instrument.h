@@ -137,11 +137,15 @@ std::vector<std::string> unique_names(const std::vector<std::string>& names);
 
 inline constexpr std::string_view hydrogen_file_name = "drumkit.xml";
 
-// A drumkit_info valid against Hydrogen's drumkit.xsd: one instrument per
-// sample in kit order (ids 0, 1, ...), one layer each, the kit's display name
-// as the drumkit's name. A mapped sample's note is its instrument's
-// midiOutNote, which Hydrogen plays from MIDI input when "Use output note as
-// input note" is set in its MIDI preferences; the hi-hats share a mute group.
+// A drumkit_info valid against Hydrogen's drumkit.xsd, one layer per
+// sample. Instrument ids follow Hydrogen's own General MIDI kit, so that its
+// General MIDI songs play the parts meant: ids 0 to 17 are that kit's roles
+// (kick, stick, snare, ... bell), each the sample meant for its note or an
+// instrument without a layer; the other samples follow in kit order. A kit
+// in the pads' layout keeps kit order. Each instrument's midiOutNote is its
+// sample's note, which Hydrogen plays from MIDI input when "Use output note
+// as input note" is set in its MIDI preferences; the hi-hats share a mute
+// group.
 std::string hydrogen_drumkit_xml(const instrument_kit& kit,
                                  const std::vector<note_assignment>& notes);
 

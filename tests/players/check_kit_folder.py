@@ -134,23 +134,31 @@ def check_hydrogen(folder, expected, scratch):
     instruments = root.find(HYDROGEN_NAMESPACE + "instrumentList")
     found = {}
     layer_files = []
+    empty_roles = []
+    first_of_note = {}
     for position, instrument in enumerate(instruments):
         if int(instrument.findtext(HYDROGEN_NAMESPACE + "id")) != position:
             raise Failure(f"instrument {position} has id {instrument.findtext(HYDROGEN_NAMESPACE + 'id')}")
         layers = instrument.findall(f"{HYDROGEN_NAMESPACE}instrumentComponent/{HYDROGEN_NAMESPACE}layer")
-        if len(layers) != 1:
+        if len(layers) > 1:
             raise Failure(f"instrument {position} has {len(layers)} layers, not 1")
+        note = int(instrument.findtext(HYDROGEN_NAMESPACE + "midiOutNote"))
+        if not layers:
+            # A General MIDI role the kit lacks: nothing plays its part.
+            empty_roles.append(position)
+            first_of_note.setdefault(note, None)
+            continue
         file_name = inside_folder(folder, folder, layers[0].findtext(HYDROGEN_NAMESPACE + "filename"))
         layer_files.append(file_name)
-        note = instrument.findtext(HYDROGEN_NAMESPACE + "midiOutNote")
-        if note is not None:
-            if int(note) in found:
-                raise Failure(f"note {note} is on two instruments")
-            found[int(note)] = file_name
+        # Hydrogen plays the first instrument of a note: a later one of the
+        # same note is one that has no note of its own.
+        first_of_note.setdefault(note, file_name)
+    found = {note: name for note, name in first_of_note.items() if name is not None}
     if sorted(layer_files) != kit_wav_files(folder):
         raise Failure(f"the instruments' files {sorted(layer_files)} are not the folder's WAV files {kit_wav_files(folder)}")
     check_same_map(found, expected, "drumkit.xml")
-    print(f"ok: {len(layer_files)} instruments, one per WAV file, each file there; notes as expected")
+    print(f"ok: {len(layer_files)} instruments, one per WAV file, each file there; notes as expected; "
+          f"{len(empty_roles)} General MIDI roles without a sample")
 
     # h2cli checks a packed kit: a gzip'ed tar whose top folder is the kit's,
     # as GNU tar makes it. (In the POSIX format of Python's default, names

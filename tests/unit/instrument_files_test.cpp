@@ -27,11 +27,12 @@ zeverive::instrument_kit kit_of(const std::vector<std::string>& names)
     return kit;
 }
 
-// 130 samples: the last two get no note.
+// 130 samples, none of whose names means a drum: the pads' layout gives
+// the first 128 a note each, the last two none.
 zeverive::instrument_kit crowded_kit()
 {
-    std::vector<std::string> names = {"hihat closed", "kick"};
-    for (int i = 0; i < 128; ++i)
+    std::vector<std::string> names;
+    for (int i = 0; i < 130; ++i)
         names.push_back("fx " + std::to_string(i));
     return kit_of(names);
 }
@@ -70,10 +71,23 @@ TEST(sfz_instrument, has_a_region_per_mapped_sample_and_lists_those_it_cant_name
     const zeverive::sfz_file sfz = zeverive::sfz_instrument(kit, zeverive::kit_notes(kit));
     EXPECT_EQ(sfz.left_out, std::vector<std::size_t>{1});
     EXPECT_EQ(count_of(sfz.content, "<region>"), 127u);
-    EXPECT_EQ(sfz.content.find("fx 126"), std::string::npos) << "beyond 128 samples";
+    EXPECT_EQ(sfz.content.find("fx 128"), std::string::npos) << "beyond 128 samples";
+    EXPECT_NE(sfz.content.find("<region> key=36 loop_mode=one_shot sample=fx 0.wav\n"), std::string::npos);
+    EXPECT_NE(sfz.content.find("<region> key=127 loop_mode=one_shot sample=fx 91.wav\n"), std::string::npos);
+    EXPECT_NE(sfz.content.find("<region> key=0 loop_mode=one_shot sample=fx 127.wav\n"), std::string::npos);
+}
+
+TEST(sfz_instrument, lets_the_hi_hats_cut_each_other_off)
+{
+    const zeverive::instrument_kit kit = kit_of({"hihat closed", "HH open", "kick", "Hat Semi-Open"});
+    const zeverive::sfz_file sfz = zeverive::sfz_instrument(kit, zeverive::kit_notes(kit));
     EXPECT_NE(sfz.content.find("<region> key=42 loop_mode=one_shot group=1 off_by=1 sample=hihat closed.wav\n"),
               std::string::npos);
-    EXPECT_NE(sfz.content.find("<region> key=37 loop_mode=one_shot sample=fx 0.wav\n"), std::string::npos);
+    EXPECT_NE(sfz.content.find("<region> key=46 loop_mode=one_shot group=1 off_by=1 sample=HH open.wav\n"),
+              std::string::npos);
+    EXPECT_NE(sfz.content.find("<region> key=82 loop_mode=one_shot group=1 off_by=1 sample=Hat Semi-Open.wav\n"),
+              std::string::npos);
+    EXPECT_NE(sfz.content.find("<region> key=36 loop_mode=one_shot sample=kick.wav\n"), std::string::npos);
 }
 
 TEST(sfz_instrument, keeps_syntax_out_of_its_comments)
@@ -85,17 +99,54 @@ TEST(sfz_instrument, keeps_syntax_out_of_its_comments)
     EXPECT_EQ(count_of(sfz.content, "<"), 1u);
 }
 
-TEST(hydrogen_drumkit_xml, has_an_instrument_per_sample_and_a_note_for_the_mapped_ones)
+TEST(hydrogen_drumkit_xml, keeps_a_pad_kit_in_kit_order_and_shadows_the_unmapped)
 {
     const zeverive::instrument_kit kit = crowded_kit();
     const std::string xml = zeverive::hydrogen_drumkit_xml(kit, zeverive::kit_notes(kit));
     EXPECT_EQ(count_of(xml, "<instrument>"), 130u);
-    EXPECT_EQ(count_of(xml, "<midiOutNote>"), 128u);
-    EXPECT_NE(xml.find("<id>129</id>"), std::string::npos);
-    EXPECT_EQ(count_of(xml, "<muteGroup>0</muteGroup>"), 1u) << "the hi-hat only";
-    // The last instrument, unmapped, has no note of its own.
+    EXPECT_EQ(count_of(xml, "<layer>"), 130u);
+    EXPECT_NE(xml.find("<id>5</id>\n   <name>fx 5</name>"), std::string::npos);
+    // Unmapped, the last has the first instrument's note: Hydrogen plays
+    // the first instrument of a note.
     const std::string last = xml.substr(xml.find("<id>129</id>"));
-    EXPECT_EQ(last.find("<midiOutNote>"), std::string::npos);
+    EXPECT_NE(last.find("<midiOutNote>36</midiOutNote>"), std::string::npos);
+    EXPECT_EQ(count_of(xml, "<midiOutNote>36</midiOutNote>"), 3u);
+}
+
+std::string hydrogen_instrument(const std::string& xml, int id)
+{
+    const std::size_t start = xml.find("<id>" + std::to_string(id) + "</id>");
+    return start == std::string::npos ? "" : xml.substr(start, xml.find("</instrument>", start) - start);
+}
+
+TEST(hydrogen_drumkit_xml, gives_each_general_midi_role_its_id_and_the_others_theirs_after)
+{
+    const zeverive::instrument_kit kit =
+        kit_of({"Vox", "snare", "Ride 2", "kick", "Crash", "Hat Semi-Open", "HH open", "kick", "Conga"});
+    const auto notes = zeverive::kit_notes(kit);
+    const std::string xml = zeverive::hydrogen_drumkit_xml(kit, notes);
+    EXPECT_EQ(count_of(xml, "<instrument>"), 18u + 3u);
+    const struct {
+        int id;
+        const char* name;
+        const char* note;
+        bool layer;
+    } expected[] = {{0, "kick", "36", true},           {1, "Stick", "37", false},
+                    {2, "snare", "38", true},          {3, "Hand Clap", "39", false},
+                    {4, "Snare Rimshot", "40", false}, {10, "HH open", "46", true},
+                    // The second kick is meant for 35, which no role has.
+                    {12, "Ride 2", "51", true},        {13, "Crash", "49", true},
+                    {14, "Ride 2", "59", false},       {16, "Hat Semi-Open", "82", true},
+                    {17, "Bell", "53", false},         {18, "Vox", "83", true},
+                    {19, "kick", "35", true},          {20, "Conga", "63", true}};
+    for (const auto& e : expected) {
+        const std::string instrument = hydrogen_instrument(xml, e.id);
+        EXPECT_NE(instrument.find(std::string("<name>") + e.name + "</name>"), std::string::npos) << e.id;
+        EXPECT_NE(instrument.find(std::string("<midiOutNote>") + e.note + "</midiOutNote>"), std::string::npos) << e.id;
+        EXPECT_EQ(instrument.find("<layer>") != std::string::npos, e.layer) << e.id;
+    }
+    EXPECT_EQ(hydrogen_instrument(xml, 21), "");
+    EXPECT_EQ(count_of(xml, "<muteGroup>0</muteGroup>"), 2u) << "the open and the semi-open hat";
 }
 
 TEST(drumgizmo_kit, shares_the_16th_channel_among_all_samples_from_the_16th_on)
@@ -128,8 +179,8 @@ TEST(drumgizmo_kit, names_instrument_files_apart_where_case_alone_differs)
     EXPECT_NE(files.instruments[2].content.find("file=\"../kick.WAV\""), std::string::npos);
     // The midimap tells instruments apart by name: each name once.
     EXPECT_NE(files.midimap_xml.find("<map note=\"36\" instr=\"kick\"/>"), std::string::npos);
-    EXPECT_NE(files.midimap_xml.find("<map note=\"37\" instr=\"KICK (2)\"/>"), std::string::npos);
-    EXPECT_NE(files.midimap_xml.find("<map note=\"38\" instr=\"kick (3)\"/>"), std::string::npos);
+    EXPECT_NE(files.midimap_xml.find("<map note=\"35\" instr=\"KICK (2)\"/>"), std::string::npos);
+    EXPECT_NE(files.midimap_xml.find("<map note=\"82\" instr=\"kick (3)\"/>"), std::string::npos);
 }
 
 TEST(drumgizmo_kit, maps_only_the_first_128_samples)
@@ -138,8 +189,8 @@ TEST(drumgizmo_kit, maps_only_the_first_128_samples)
     const zeverive::drumgizmo_files files = zeverive::drumgizmo_kit(kit, zeverive::kit_notes(kit));
     EXPECT_EQ(files.instruments.size(), 130u);
     EXPECT_EQ(count_of(files.midimap_xml, "<map "), 128u);
-    EXPECT_EQ(files.midimap_xml.find("\"fx 126\""), std::string::npos);
-    EXPECT_EQ(count_of(files.kit_xml, "group=\"hihat\""), 1u);
+    EXPECT_EQ(files.midimap_xml.find("\"fx 128\""), std::string::npos);
+    EXPECT_EQ(count_of(files.kit_xml, "group=\"hihat\""), 0u);
 }
 
 }  // namespace

@@ -333,9 +333,10 @@ TEST(sf2, pads_names_of_every_length_to_even_sizes_and_folds_them_to_ascii)
     }
 }
 
-TEST(sf2, leaves_out_unmapped_samples_and_cuts_only_named_hi_hats)
+TEST(sf2, leaves_out_samples_without_a_note_and_cuts_only_named_hi_hats)
 {
-    // The kicks after the first take 37 to 45, two of them a hi-hat's note.
+    // One hi-hat, two kicks on the kick's notes; the other eight kicks and
+    // the first 73 fx take the 81 notes off the map, the rest none.
     std::vector<std::string> names = {"open hat"};
     names.insert(names.end(), 10, "kick");
     for (int i = 0; i < 130; ++i)
@@ -344,14 +345,34 @@ TEST(sf2, leaves_out_unmapped_samples_and_cuts_only_named_hi_hats)
     const auto notes = zeverive::kit_notes(built.kit);
     const zeverive::sf2_layout layout = zeverive::sf2_instrument(built.kit, notes);
     ASSERT_EQ(layout.result, zeverive::sf2_result::fits);
+    ASSERT_EQ(layout.samples.size(), 84u);
+    EXPECT_EQ(layout.samples.back(), 83u);
+    const soundfont font = read_soundfont(streamed(built, layout));
+    expect_samples_where_their_headers_say(built, notes, layout, font);
+    EXPECT_EQ(font.zones[0].low_key, 46);
+    EXPECT_EQ(font.zones[2].low_key, 35);
+    for (std::size_t z = 0; z < font.zones.size(); ++z)
+        EXPECT_EQ(font.zones[z].exclusive_class, z == 0 ? 1 : 0) << "zone " << z << " on " << font.zones[z].low_key;
+}
+
+TEST(sf2, cuts_no_pad_off_on_a_hi_hats_note)
+{
+    // A pad kit's samples on 42, 44 and 46 are no hi-hats.
+    std::vector<std::string> names;
+    for (int i = 0; i < 130; ++i)
+        names.push_back("pad " + std::to_string(i));
+    const built_kit built = kit_of("pads", names, 4);
+    const auto notes = zeverive::kit_notes(built.kit);
+    const zeverive::sf2_layout layout = zeverive::sf2_instrument(built.kit, notes);
+    ASSERT_EQ(layout.result, zeverive::sf2_result::fits);
     ASSERT_EQ(layout.samples.size(), 128u);
     EXPECT_EQ(layout.samples.back(), 127u);
     const soundfont font = read_soundfont(streamed(built, layout));
     expect_samples_where_their_headers_say(built, notes, layout, font);
-    EXPECT_EQ(font.zones[7].low_key, 42);
-    EXPECT_EQ(font.zones[9].low_key, 44);
+    EXPECT_EQ(font.zones[6].low_key, 42);
+    EXPECT_EQ(font.zones[10].low_key, 46);
     for (std::size_t z = 0; z < font.zones.size(); ++z)
-        EXPECT_EQ(font.zones[z].exclusive_class, z == 0 ? 1 : 0) << "zone " << z << " on " << font.zones[z].low_key;
+        EXPECT_EQ(font.zones[z].exclusive_class, 0) << "zone " << z;
 }
 
 TEST(sf2, says_so_when_the_file_would_not_fit_a_riff_size)
