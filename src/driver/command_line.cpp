@@ -50,6 +50,29 @@ bool add_instruments(const std::string& list, command_line& parsed)
     return true;
 }
 
+// The options that take a value, by their short letter (the long ones'
+// first letter: directory, instrument, note-map).
+std::string value_wanted(char option)
+{
+    return option == 'd' ? "a directory" : option == 'i' ? "a format" : "a file";
+}
+
+bool set_value(char option, const std::string& value, command_line& parsed)
+{
+    switch (option) {
+    case 'i':
+        return add_instruments(value, parsed);
+    case 'd':
+        // What the host would change of the name, changed now: the folder
+        // made is the folder every file then goes into.
+        parsed.output_directory = host_directory_path(value);
+        return true;
+    default:
+        parsed.note_map_path = value;
+        return true;
+    }
+}
+
 enum class flag_result { known, unknown };
 
 flag_result set_flag(char flag, command_line& parsed)
@@ -78,21 +101,17 @@ bool parse_long_option(const std::vector<std::string>& arguments, std::size_t& n
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     const bool has_value = equals != std::string::npos;
-    if (name == "--directory" || name == "--instrument") {
+    if (name == "--directory" || name == "--instrument" || name == "--note-map") {
         std::string value;
         if (has_value)
             value = argument.substr(equals + 1);
         else if (next < arguments.size())
             value = arguments[next++];
         if (value.empty()) {
-            parsed = refused("option '" + name + "' needs " +
-                             (name == "--directory" ? "a directory" : "a format"));
+            parsed = refused("option '" + name + "' needs " + value_wanted(name[2]));
             return false;
         }
-        if (name == "--instrument")
-            return add_instruments(value, parsed);
-        parsed.output_directory = host_directory_path(value);
-        return true;
+        return set_value(name[2], value, parsed);
     }
     const struct {
         const char* name;
@@ -129,21 +148,15 @@ bool parse_short_options(const std::vector<std::string>& arguments, std::size_t&
             parsed = finished_with(flag == 'V' ? command_action::version : command_action::help);
             return false;
         }
-        if (flag == 'd' || flag == 'i') {
+        if (flag == 'd' || flag == 'i' || flag == 'm') {
             std::string value = argument.substr(i + 1);
             if (value.empty() && next < arguments.size())
                 value = arguments[next++];
             if (value.empty()) {
-                parsed = refused(std::string("option '-") + flag + "' needs " +
-                                 (flag == 'd' ? "a directory" : "a format"));
+                parsed = refused(std::string("option '-") + flag + "' needs " + value_wanted(flag));
                 return false;
             }
-            if (flag == 'i')
-                return add_instruments(value, parsed);
-            // What the host would change of the name, changed now: the
-            // folder made is the folder every file then goes into.
-            parsed.output_directory = host_directory_path(value);
-            return true;
+            return set_value(flag, value, parsed);
         }
         if (set_flag(flag, parsed) == flag_result::unknown) {
             parsed = refused("unknown option '-" + std::string(1, flag) + "'");
@@ -178,6 +191,9 @@ command_line parse_command_line(const std::vector<std::string>& arguments)
         if (!ok)
             return parsed;
     }
+    // Notes are for instrument files: without them the map would do nothing.
+    if (!parsed.note_map_path.empty() && parsed.instruments.empty())
+        return refused("option '-m' needs '-i': the note map is for instrument files");
     parsed.patterns.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
     return parsed;
 }

@@ -35,6 +35,7 @@ struct command_line {
     bool verbose = false;
     std::string output_directory;  // empty for the current directory
     std::vector<instrument_format> instruments;  // each once, in the order of the enum
+    std::string note_map_path;  // -m: the user's note map, read before the first kit
     std::vector<std::string> patterns;
 };
 
@@ -49,6 +50,12 @@ void print_version();
 
 // The pattern up to and including its last separator; empty without one.
 std::string directory_prefix(const std::string& pattern);
+
+enum class note_map_read { read, refused };
+
+// The user's note map, read from `path` before the first kit; refused: the
+// line that says why (the file's reason, or its bad line) has been printed.
+note_map_read read_note_map(const std::string& path, note_map& map);
 
 exit_status run(int argument_count, char** arguments);
 

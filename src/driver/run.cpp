@@ -99,7 +99,22 @@ void add_to_tally(const kit_outcome& outcome, run_state& state)
     state.listed_bytes += outcome.listed_bytes;
 }
 
-pattern_result convert_matches(pattern_matches& matches, const command_line& command,
+// The fifth field of a listing with -i: each sample's note, from the whole
+// kit's names and the names its folder would give them.
+std::vector<std::string> listed_notes(const std::string& path, const std::string& kit_file_name,
+                                      const note_map& user_notes)
+{
+    instrument_kit kit{kit_stem(kit_file_name), {}};
+    std::set<std::string> taken;
+    for (const std::string& name : sample_names(path))
+        kit.samples.push_back({name, utf8_from_host_name(kit_folder_file_name(name, taken)), 2});
+    std::vector<std::string> fields;
+    for (const note_assignment& note : kit_notes(kit, user_notes))
+        fields.push_back(note_text(note));
+    return fields;
+}
+
+pattern_result convert_matches(pattern_matches& matches, const command_line& command, const note_map& user_notes,
                                const kit_settings& run_settings, run_state& state)
 {
     find_entry entry = matches.first;
@@ -122,7 +137,10 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
             settings.output.directory = join_path(command.output_directory, folder_name);
         }
         next = search_next(matches.search, entry);
-        const instrument_request request{settings.output.directory, folder_name, command.instruments};
+        const instrument_request request{settings.output.directory, folder_name, command.instruments,
+                                         &user_notes};
+        if (command.list && !command.instruments.empty())
+            settings.note_fields = listed_notes(path, kit_file_name, user_notes);
         font_stream stream;
         sample_sink sink;
         if (settings.collect_samples) {
@@ -198,6 +216,9 @@ kit_settings settings_for(const command_line& command)
 exit_status run_batch(const command_line& command)
 {
     prepare_host(static_cast<int>(exit_status::interrupted));
+    note_map user_notes;
+    if (!command.note_map_path.empty() && read_note_map(command.note_map_path, user_notes) == note_map_read::refused)
+        return exit_status::usage;
     const kit_settings settings = settings_for(command);
     // A shell that expands wildcards hands over many names: each is a
     // pattern of its own, all in one run with one tally.
@@ -216,7 +237,7 @@ exit_status run_batch(const command_line& command)
             count_failed_kit(state);
             continue;
         }
-        switch (convert_matches(matches, command, settings, state)) {
+        switch (convert_matches(matches, command, user_notes, settings, state)) {
         case pattern_result::searched:
             break;
         case pattern_result::interrupted:

@@ -22,6 +22,7 @@ struct instrument_request {
     std::string folder;       // the kit's folder, where its WAV files are
     std::string folder_name;  // its last part, which names NAME.sf2 and NAME.sfz
     std::vector<instrument_format> formats;  // each once, in the order of the enum
+    const note_map* user_notes = nullptr;    // -m: before the table; none when null
 };
 
 // The SoundFont written while the kit is read: each of its samples' data
@@ -52,7 +53,7 @@ sample_sink font_sink(font_stream& stream);
 void drop_font_stream(font_stream& stream);
 
 // Prints a line for every file and for every sample that no note or format
-// can hold; the SoundFont comes from `stream`. `kit` holds the kit's samples
+// can hold, and, when any file was written, a line for each sample's note; the SoundFont comes from `stream`. `kit` holds the kit's samples
 // in kit order.
 outcome publish_instruments(const instrument_request& request, const instrument_kit& kit,
                             font_stream& stream, const output_settings& settings);

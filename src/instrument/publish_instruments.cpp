@@ -1,4 +1,5 @@
 #include "instrument/publish.h"
+#include "instrument/shared.h"
 
 #include "platform/platform.h"
 
@@ -22,6 +23,39 @@ publish_result publish_text(const std::string& directory, const std::string& nam
     if (result == publish_result::written)
         say("+ instrument file '%s' written\n", shown(join_path(directory, name), settings).c_str());
     return result;
+}
+
+void print_unmapped(const instrument_kit& kit, const std::vector<note_assignment>& notes,
+                    const output_settings& settings)
+{
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        switch (notes[i].source) {
+        case note_source::unmapped:
+            say("- sample '%s' left unmapped: every MIDI note is taken.\n",
+                shown(kit.samples[i].stored_name, settings).c_str());
+            break;
+        case note_source::no_note_left:
+            say("- sample '%s' left unmapped: every note off the General MIDI map is taken.\n",
+                shown(kit.samples[i].stored_name, settings).c_str());
+            break;
+        case note_source::chosen:
+        case note_source::named:
+        case note_source::second:
+        case note_source::off_map:
+        case note_source::pad:
+            break;
+        }
+    }
+}
+
+void print_notes(const instrument_kit& kit, const std::vector<note_assignment>& notes,
+                 const output_settings& settings)
+{
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (is_mapped(notes[i]))
+            say("o note %s: sample '%s'\n", note_text(notes[i]).c_str(),
+                shown(kit.samples[i].stored_name, settings).c_str());
+    }
 }
 
 bool stops_the_run(publish_result result)
@@ -191,14 +225,11 @@ bool instrument_format_named(const std::string& word, instrument_format& format)
 outcome publish_instruments(const instrument_request& request, const instrument_kit& kit,
                             font_stream& stream, const output_settings& settings)
 {
-    const std::vector<note_assignment> notes = kit_notes(kit);
-    if (any_file_to_write(request)) {
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            if (notes[i].source == note_source::unmapped)
-                say("- sample '%s' left unmapped: every MIDI note is taken.\n",
-                    shown(kit.samples[i].stored_name, settings).c_str());
-        }
-    }
+    const std::vector<note_assignment> notes =
+        request.user_notes != nullptr ? kit_notes(kit, *request.user_notes) : kit_notes(kit);
+    if (any_file_to_write(request))
+        print_unmapped(kit, notes, settings);
+    bool any_written = false;
     for (const instrument_format format : request.formats) {
         if (interrupt_requested()) {
             drop_font_stream(stream);
@@ -209,7 +240,12 @@ outcome publish_instruments(const instrument_request& request, const instrument_
             drop_font_stream(stream);
             return result == publish_outcome::interrupted ? outcome::interrupted : outcome::fatal;
         }
+        any_written = any_written || result == publish_outcome::written;
     }
+    // What the new files play, once: a run that finds them all there says
+    // nothing of notes it did not give.
+    if (any_written)
+        print_notes(kit, notes, settings);
     return outcome::done;
 }
 

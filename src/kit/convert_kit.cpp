@@ -68,9 +68,14 @@ outcome list_sample(kit_walk& walk, const kit_entry& entry, const std::string& p
     // show as they are here.
     output_settings shown_safely = walk.settings.output;
     shown_safely.on_terminal = true;
-    say("%s\t%s\t%u\t%s\n", shown(logged_name(walk, entry.name), shown_safely).c_str(),
+    const std::vector<std::string>& notes = walk.settings.note_fields;
+    const auto listed = static_cast<std::size_t>(walk.outcome.listed_samples);
+    const std::string note_field = notes.empty()            ? ""
+                                   : listed < notes.size() ? "\t" + notes[listed]
+                                                            : "\t-";
+    say("%s\t%s\t%u\t%s%s\n", shown(logged_name(walk, entry.name), shown_safely).c_str(),
         shown(path, shown_safely).c_str(), static_cast<unsigned>(entry.data_bytes),
-        seconds_text(entry.data_bytes).c_str());
+        seconds_text(entry.data_bytes).c_str(), note_field.c_str());
     if (skip_entry_data(walk.reader) != read_result::ok)
         return cut_short(walk);
     ++walk.outcome.listed_samples;

@@ -33,6 +33,9 @@ struct kit_settings {
     // made, parents and all, when its first file is written.
     output_settings output;
     const sample_sink* sink = nullptr;
+    // A listing's fifth field for each sample with data, in kit order (its
+    // note); none when empty.
+    std::vector<std::string> note_fields;
 };
 
 // A sample whose file the conversion wrote or found already there.
@@ -69,6 +72,11 @@ std::string kit_folder_file_name(const std::string& stored_name, std::set<std::s
 std::string choose_kit_folder(const std::string& kit_path, const std::string& kit_file_name,
                               const std::string& output_directory,
                               std::set<std::string>& taken_this_run);
+
+// The stored names of the kit's samples that hold data, in kit order, as
+// far as the kit can be read; nothing is printed. A listing shows each
+// sample's note, and a note depends on the whole kit.
+std::vector<std::string> sample_names(const std::string& path);
 
 // Seconds of 16-bit mono sound at 44,100 Hz in so many bytes, with three
 // decimals.

@@ -1,0 +1,66 @@
+#include "driver.h"
+
+#include "platform/platform.h"
+#include "report/report.h"
+
+
+namespace zeverive {
+
+namespace {
+
+// A note map is a page of lines; anything larger is no note map.
+constexpr std::int64_t max_note_map_bytes = 1 << 20;
+
+output_settings shown_on_this_output()
+{
+    output_settings settings;
+    settings.on_terminal = standard_output_is_terminal();
+    return settings;
+}
+
+}  // namespace
+
+note_map_read read_note_map(const std::string& path, note_map& map)
+{
+    const output_settings settings = shown_on_this_output();
+    const std::string shown_path = shown(path, settings);
+    input_file file;
+    std::string text;
+    bool read = open_input_file(path, read_pattern::whole_kit, file) == open_result::opened;
+    if (read && file.size_bytes > max_note_map_bytes) {
+        close_input(file);
+        say("- can't read the note map '%s': it is larger than 1 MiB.\n", shown_path.c_str());
+        return note_map_read::refused;
+    }
+    if (read) {
+        char block[4096];
+        std::size_t got = 0;
+        while ((got = read_input(file, block, sizeof block)) > 0)
+            text.append(block, got);
+        read = file.error.code == 0 && file.error.text == nullptr;
+        close_input(file);
+    }
+    if (!read) {
+        std::string reason = file.error.code != 0 || file.error.text != nullptr ? describe(file.error)
+                                                                                : "not a readable file";
+        // Some hosts end their words with a full stop, some don't.
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
+            reason.pop_back();
+        say("- can't read the note map '%s': %s.\n", shown_path.c_str(), reason.c_str());
+        return note_map_read::refused;
+    }
+    const parsed_note_map parsed = parse_note_map(text);
+    switch (parsed.result) {
+    case note_map_result::read:
+        map = parsed.lines;
+        return note_map_read::read;
+    case note_map_result::bad_line:
+        say("- the note map '%s', line %zu: a note (0 to 127 or a General MIDI drum name), "
+                    "a blank and a pattern expected.\n",
+                    shown_path.c_str(), parsed.bad_line);
+        return note_map_read::refused;
+    }
+    return note_map_read::refused;
+}
+
+}  // namespace zeverive

@@ -1,0 +1,150 @@
+// The note map seen and changed: a listing's fifth field, a line per note
+// when instrument files are written, and a user's map (-m).
+#include "harness.h"
+
+#include <algorithm>
+
+namespace e2e {
+namespace {
+
+using kit_builder::build;
+using kit_builder::kit;
+using kit_builder::pcm;
+
+const kit drums{.entries = {{"Vox", pcm(3, 1)}, {"snare", pcm(4, 2)}, {"empty", {}, 0}, {"Kick 2", pcm(5, 3)},
+                            {"Kick 1", pcm(6, 4)}}};
+
+std::string folder_of(const std::string& kit_name, const std::string& file)
+{
+    return host_path(kit_name, file);
+}
+
+// The notes depend on the whole kit: the first sample waits for nothing,
+// the second kick is a kick all the same.
+TEST(notes, a_listing_with_instruments_shows_each_samples_note)
+{
+    scratch dir;
+    dir.write_kit("rock.drumkit", drums);
+    const run_result result = dir.run({"-l", "-i", "sfz", "rock.drumkit"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output,
+              lines(opened("rock.drumkit") + "+ 6 samples\n" +
+                    "Vox\t" + folder_of("rock", "Vox.wav") + "\t6\t0.000\t82\n" +
+                    "snare\t" + folder_of("rock", "snare.wav") + "\t8\t0.000\t38 Acoustic Snare\n" +
+                    "o empty...\n" +
+                    "Kick 2\t" + folder_of("rock", "Kick 2.wav") + "\t10\t0.000\t36 Bass Drum 1\n" +
+                    "Kick 1\t" + folder_of("rock", "Kick 1.wav") + "\t12\t0.000\t35 Acoustic Bass Drum\n" +
+                    "+ total: 4 samples, 36 bytes, 0.000 seconds\n"
+                    "+ all kits listed completely.\n"
+                    "o skipped files: 0   listed samples: 4 (36 bytes, 0.000 seconds)\n"));
+    expect_tree(dir.work(), {{"rock.drumkit", build(drums)}});
+}
+
+// The entry the kit ends in is listed, as without -i, and counts for the
+// notes as far as its head.
+TEST(notes, a_listing_of_a_kit_cut_short_shows_the_notes_of_what_is_there)
+{
+    scratch dir;
+    bytes cut = build({.entries = {{"snare", pcm(4)}, {"kick", pcm(400)}}});
+    cut.resize(cut.size() - 10);
+    dir.write("cut.drumkit", cut);
+    const run_result result = dir.run({"-l", "-i", "hydrogen", "cut.drumkit"});
+    EXPECT_EQ(result.exit_status, 3);
+    EXPECT_NE(result.output.find(lines("snare\t" + folder_of("cut", "snare.wav") + "\t8\t0.000\t38 Acoustic Snare\n"
+                                       "kick\t" + folder_of("cut", "kick.wav") + "\t800\t0.009\t36 Bass Drum 1\n"
+                                       "- unexpected end of file! file must be corrupt!\n")),
+              std::string::npos)
+        << result.output;
+}
+
+TEST(notes, a_conversion_says_each_note_once_when_it_writes_the_files)
+{
+    scratch dir;
+    dir.write_kit("rock.drumkit", drums);
+    const run_result first = dir.run({"-i", "sfz,hydrogen", "rock.drumkit"});
+    EXPECT_EQ(first.exit_status, 0) << first.output;
+    EXPECT_NE(first.output.find(lines("+ instrument file '" + folder_of("rock", "rock.sfz") + "' written\n"
+                                      "o note 82: sample 'Vox'\n"
+                                      "o note 38 Acoustic Snare: sample 'snare'\n"
+                                      "o note 36 Bass Drum 1: sample 'Kick 2'\n"
+                                      "o note 35 Acoustic Bass Drum: sample 'Kick 1'\n"
+                                      "+ all kits converted successfully.\n")),
+              std::string::npos)
+        << first.output;
+    const run_result again = dir.run({"-i", "sfz,hydrogen", "rock.drumkit"});
+    EXPECT_EQ(again.exit_status, 0);
+    EXPECT_EQ(again.output.find("o note"), std::string::npos) << again.output;
+}
+
+TEST(notes, a_users_map_comes_before_the_table_in_every_file)
+{
+    scratch dir;
+    dir.write_kit("rock.drumkit", drums);
+    const std::string map = "# brushes first\r\n"
+                            "Electric Snare SNARE\r\n"
+                            "  60 kick #?   \n"
+                            "36 v*\n";
+    dir.write("my.map", bytes(map.begin(), map.end()));
+    const run_result listed = dir.run({"-l", "-i", "sfz", "-m", "my.map", "rock.drumkit"});
+    EXPECT_EQ(listed.exit_status, 0) << listed.output;
+    for (const char* field : {"Vox.wav\t6\t0.000\t36 Bass Drum 1\n", "snare.wav\t8\t0.000\t40 Electric Snare\n",
+                              "Kick 2.wav\t10\t0.000\t35 Acoustic Bass Drum\n", "Kick 1.wav\t12\t0.000\t82\n"})
+        EXPECT_NE(listed.output.find(lines(field)), std::string::npos) << field << listed.output;
+
+    // "kick #?" matches no name: "#" begins a comment only at a line's start.
+    const run_result converted = dir.run({"--note-map=my.map", "-isfz", "rock.drumkit"});
+    EXPECT_EQ(converted.exit_status, 0) << converted.output;
+    const bytes sfz = read_file(dir.path("rock/rock.sfz"));
+    const std::string text(sfz.begin(), sfz.end());
+    EXPECT_NE(text.find("<region> key=36 loop_mode=one_shot sample=Vox.wav\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("<region> key=40 loop_mode=one_shot sample=snare.wav\n"), std::string::npos) << text;
+}
+
+struct refused_map_case {
+    std::vector<std::string> arguments;
+    std::string map;  // written as map.txt when not empty
+    std::string line;
+};
+
+void PrintTo(const refused_map_case& c, std::ostream* out)
+{
+    *out << testing::PrintToString(c.arguments);
+}
+
+// One line that says why, status 2, nothing converted.
+TEST(notes, a_map_that_cannot_be_used_is_refused_before_the_first_kit)
+{
+    const std::vector<refused_map_case> cases = {
+        {{"-m", "map.txt", "k.drumkit"}, "36 k\n",
+         "- option '-m' needs '-i': the note map is for instrument files; 'zeverive --help' lists the options.\n"},
+        {{"-l", "--note-map=map.txt", "k.drumkit"}, "36 k\n",
+         "- option '-m' needs '-i': the note map is for instrument files; 'zeverive --help' lists the options.\n"},
+        {{"-i", "sfz", "-m"}, "", "- option '-m' needs a file; 'zeverive --help' lists the options.\n"},
+        {{"-i", "sfz", "--note-map=", "k.drumkit"}, "",
+         "- option '--note-map' needs a file; 'zeverive --help' lists the options.\n"},
+        {{"-i", "sfz", "-m", "missing.txt", "k.drumkit"}, "", "- can't read the note map 'missing.txt': "},
+        {{"-i", "sfz", "-m", "map.txt", "k.drumkit"}, "# fine\n36 k\n\nSnare 38\n",
+         "- the note map 'map.txt', line 4: a note (0 to 127 or a General MIDI drum name), a blank and a pattern expected.\n"},
+        {{"-i", "sfz", "-mmap.txt", "k.drumkit"}, "128 k\n",
+         "- the note map 'map.txt', line 1: a note (0 to 127 or a General MIDI drum name), a blank and a pattern expected.\n"},
+    };
+    for (const refused_map_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        scratch dir;
+        dir.write_kit("k.drumkit", {.entries = {{"s", pcm(2)}}});
+        if (!c.map.empty())
+            dir.write("map.txt", bytes(c.map.begin(), c.map.end()));
+        const run_result result = dir.run(c.arguments);
+        // The host's reason ends the line of an unreadable map.
+        if (c.line.back() == '\n')
+            EXPECT_EQ(result.output, lines(c.line));
+        else
+            EXPECT_EQ(result.output.rfind(c.line, 0), 0u) << result.output;
+        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(files_under(dir.work()).size(), c.map.empty() ? 1u : 2u);
+    }
+}
+
+}  // namespace
+}  // namespace e2e
