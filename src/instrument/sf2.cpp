@@ -3,6 +3,7 @@
 #include "instrument/instrument.h"
 #include "instrument/shared.h"
 
+#include <array>
 #include <string>
 
 namespace zeverive {
@@ -115,33 +116,47 @@ std::string zeros(std::size_t bytes)
     return std::string(bytes, '\0');
 }
 
+// The presets, one zone each, all playing the one instrument: the drum
+// preset for MIDI channel 10, and the same zones as bank 0, program 0, so a
+// drum track on any other channel plays the kit too.
+struct preset_place {
+    std::uint16_t bank;
+    std::uint16_t preset;
+};
+
+constexpr std::array<preset_place, 2> presets = {{{drum_bank, 0}, {0, 0}}};
+
 void preset_chunks(const instrument_kit& kit, std::string& pdta)
 {
     std::string headers;
-    put_record_name(headers, kit_display_name(kit));
-    put_u16(headers, 0);          // preset
-    put_u16(headers, drum_bank);  // bank
-    put_u16(headers, 0);          // first bag
-    put_u32(headers, 0);          // library, genre, morphology: reserved
-    put_u32(headers, 0);
-    put_u32(headers, 0);
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        put_record_name(headers, kit_display_name(kit));
+        put_u16(headers, presets[i].preset);
+        put_u16(headers, presets[i].bank);
+        put_u16(headers, i);          // first bag
+        put_u32(headers, 0);          // library, genre, morphology: reserved
+        put_u32(headers, 0);
+        put_u32(headers, 0);
+    }
     put_record_name(headers, "EOP");
     put_u16(headers, 0);
     put_u16(headers, 0);
-    put_u16(headers, 1);
+    put_u16(headers, presets.size());
     headers += zeros(12);
     put_chunk(pdta, "phdr", headers);
 
+    // A bag per preset and the terminal one: generator i, no modulators.
     std::string bags;
-    put_u16(bags, 0);  // first generator, first modulator
-    put_u16(bags, 0);
-    put_u16(bags, 1);
-    put_u16(bags, 0);
+    for (std::size_t i = 0; i <= presets.size(); ++i) {
+        put_u16(bags, i);
+        put_u16(bags, 0);
+    }
     put_chunk(pdta, "pbag", bags);
     put_chunk(pdta, "pmod", zeros(10));
 
     std::string generators;
-    put_generator(generators, generator::instrument, 0);
+    for (std::size_t i = 0; i < presets.size(); ++i)
+        put_generator(generators, generator::instrument, 0);
     generators += zeros(4);
     put_chunk(pdta, "pgen", generators);
 }

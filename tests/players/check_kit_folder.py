@@ -3,7 +3,8 @@
 
     check_kit_folder.py PLAYER FOLDER NOTES SCRATCH
 
-PLAYER is hydrogen, drumgizmo, fluidsynth or sfz. FOLDER holds the WAV files
+PLAYER is hydrogen, drumgizmo, fluidsynth (channel 10), fluidsynth_channel_1
+or sfz. FOLDER holds the WAV files
 and the instrument files; NOTES says which note must play which file, one
 line each: NOTE, a tab, FILE_NAME, and optionally more tab-separated flags:
     min=R    FluidSynth must match this sample at a correlation of R at least
@@ -257,7 +258,7 @@ def check_drumgizmo(folder, expected, scratch):
 
 # ---- FluidSynth -----------------------------------------------------------------
 
-def check_fluidsynth(folder, expected, scratch):
+def check_fluidsynth(folder, expected, scratch, channel=signals.DRUM_CHANNEL):
     fluidsynth = need("fluidsynth", "fluidsynth")
     font = only_file_ending(folder, ".sf2")
     if not os.path.isfile(font):
@@ -265,7 +266,7 @@ def check_fluidsynth(folder, expected, scratch):
     samples = [signals.read_wav(os.path.join(folder, name))[0] for _, name, _ in expected]
     schedule = signals.HitSchedule([len(sample) for sample in samples])
     midi = os.path.join(scratch, "hits.mid")
-    signals.write_drum_midi(midi, [note for note, _, _ in expected], schedule)
+    signals.write_drum_midi(midi, [note for note, _, _ in expected], schedule, channel)
     rendering = os.path.join(scratch, "out.wav")
     status, output = run([fluidsynth, "-ni", "-R", "0", "-C", "0", "-g", "0.5", "-r", str(RATE_HZ),
                           "-F", rendering, font, midi])
@@ -287,7 +288,12 @@ def check_fluidsynth(folder, expected, scratch):
             raise Failure(f"note {note} does not sound {name!r} (correlation {correlation:.4f})")
         if wrong > MAX_WRONG_CORRELATION:
             raise Failure(f"note {note} sounds like another sample too ({wrong:.4f})")
-    print(f"ok: fluidsynth played each of {len(expected)} notes with its sample")
+    print(f"ok: fluidsynth played each of {len(expected)} notes with its sample on MIDI channel {channel + 1}")
+
+
+def check_fluidsynth_channel_1(folder, expected, scratch):
+    """A drum track on channel 1, program 0: the SoundFont's bank 0 preset."""
+    check_fluidsynth(folder, expected, scratch, channel=0)
 
 
 # ---- SFZ ------------------------------------------------------------------------
@@ -311,6 +317,7 @@ CHECKS = {
     "hydrogen": check_hydrogen,
     "drumgizmo": check_drumgizmo,
     "fluidsynth": check_fluidsynth,
+    "fluidsynth_channel_1": check_fluidsynth_channel_1,
     "sfz": check_sfz,
 }
 

@@ -75,12 +75,13 @@ def variable_length(value):
     return bytes(reversed(encoded))
 
 
-def write_drum_midi(path, notes, schedule):
-    """A standard MIDI file of type 0 hitting each note once on channel 10."""
+def write_drum_midi(path, notes, schedule, channel=DRUM_CHANNEL):
+    """A standard MIDI file of type 0 hitting each note once on the channel
+    (counted from 0; channel 10 unless told)."""
     events = []
     for note, at in zip(notes, schedule.hit_ms):
-        events.append((at, bytes([0x90 | DRUM_CHANNEL, note, 127])))
-        events.append((at + schedule.hold_ms, bytes([0x80 | DRUM_CHANNEL, note, 0])))
+        events.append((at, bytes([0x90 | channel, note, 127])))
+        events.append((at + schedule.hold_ms, bytes([0x80 | channel, note, 0])))
     events.sort(key=lambda event: event[0])
     track = b"\x00\xff\x51\x03" + MICROSECONDS_PER_QUARTER.to_bytes(3, "big")
     now = 0

@@ -118,22 +118,34 @@ void read_info(const std::string& list, soundfont& font)
 
 void read_presets(const std::map<std::string, std::string>& pdta, soundfont& font)
 {
+    // The drum preset first, then the same zones as bank 0, program 0 for a
+    // drum track on another channel than 10.
     const std::string& phdr = pdta.at("phdr");
-    ASSERT_EQ(phdr.size(), 2 * 38u) << "one preset and the terminal record";
+    ASSERT_EQ(phdr.size(), 3 * 38u) << "two presets and the terminal record";
     font.preset_name = record_name(phdr.substr(0, 38));
     font.preset = u16(phdr, 20);
     font.bank = u16(phdr, 22);
     EXPECT_EQ(u16(phdr, 24), 0);
-    EXPECT_EQ(record_name(phdr.substr(38)), "EOP");
-    EXPECT_EQ(u16(phdr, 38 + 24), 1) << "the terminal record ends the bags";
-    ASSERT_EQ(pdta.at("pbag").size(), 2 * 4u);
-    EXPECT_EQ(u16(pdta.at("pbag"), 4), 1);
+    EXPECT_EQ(record_name(phdr.substr(38, 38)), font.preset_name);
+    EXPECT_EQ(u16(phdr, 38 + 20), 0) << "program 0";
+    EXPECT_EQ(u16(phdr, 38 + 22), 0) << "bank 0";
+    EXPECT_EQ(u16(phdr, 38 + 24), 1);
+    EXPECT_EQ(record_name(phdr.substr(76)), "EOP");
+    EXPECT_EQ(u16(phdr, 76 + 24), 2) << "the terminal record ends the bags";
+    const std::string& pbag = pdta.at("pbag");
+    ASSERT_EQ(pbag.size(), 3 * 4u);
+    for (std::size_t bag = 0; bag < 3; ++bag) {
+        EXPECT_EQ(u16(pbag, 4 * bag), bag) << "bag " << bag << "'s generator";
+        EXPECT_EQ(u16(pbag, 4 * bag + 2), 0) << "bag " << bag << "'s modulator";
+    }
     EXPECT_EQ(pdta.at("pmod"), std::string(10, '\0'));
     const std::string& pgen = pdta.at("pgen");
-    ASSERT_EQ(pgen.size(), 2 * 4u);
-    EXPECT_EQ(u16(pgen, 0), 41) << "the preset zone's generator is its instrument";
-    EXPECT_EQ(u16(pgen, 2), 0);
-    EXPECT_EQ(pgen.substr(4), std::string(4, '\0'));
+    ASSERT_EQ(pgen.size(), 3 * 4u);
+    for (std::size_t zone = 0; zone < 2; ++zone) {
+        EXPECT_EQ(u16(pgen, 4 * zone), 41) << "the preset zone's generator is its instrument";
+        EXPECT_EQ(u16(pgen, 4 * zone + 2), 0);
+    }
+    EXPECT_EQ(pgen.substr(8), std::string(4, '\0'));
 }
 
 void read_instrument(const std::map<std::string, std::string>& pdta, soundfont& font)
