@@ -1,8 +1,8 @@
 // The kits of the player tests, and what the instrument library makes of
 // them on each host:
 //
-//   zeverive-kitfolder kit demo|hostile|crowd DIRECTORY
-//   zeverive-kitfolder manifest demo|hostile|crowd FILE
+//   zeverive-kitfolder kit demo|hostile|crowd|groove DIRECTORY
+//   zeverive-kitfolder manifest demo|hostile|crowd|groove FILE
 //   zeverive-kitfolder notemap
 //
 // kit: DIRECTORY (made if missing) gets the kit as NAME.drumkit, for the
@@ -84,6 +84,25 @@ fixture_kit hostile()
     fixture_kit folder{"Tom & Jerry's <\"best\"> kit \xE9\x05", {}};
     for (const auto& [stored, file] : names)
         folder.samples.push_back({stored, file, tone(folder.samples.size())});
+    return folder;
+}
+
+// An old sample library's kit as a General MIDI groove meets it: pad names,
+// a second of several kinds, languages, and names of no drum.
+fixture_kit groove()
+{
+    const char* const names[] = {
+        "Kick_01", "Kick_02", "SN_808", "SD-Brush", "Rimshot", "Side Stick", "Clap", "Handclap",
+        "HHC", "HHO", "HHP", "Tom 1", "Tom 2", "Tom 3", "Floor Tom", "Crash 16\"", "Crash 18\"",
+        "Ride", "Ride Bell", "Becken \xBD", "CB", "Schellenkranz", "LC", "MC", "HC", "FX 1", "Perc 7", "Claves",
+    };
+    fixture_kit folder{"groove", {}};
+    for (const char* name : names) {
+        std::string file = name;
+        if (file == "Becken \xBD")
+            file = "Becken \xC2\xBD";
+        folder.samples.push_back({name, file + ".wav", tone(folder.samples.size(), 0.1)});
+    }
     return folder;
 }
 
@@ -195,8 +214,8 @@ bool write_manifest(const fixture_kit& kit, const std::string& path)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: zeverive-kitfolder kit demo|hostile|crowd DIRECTORY\n"
-                 "       zeverive-kitfolder manifest demo|hostile|crowd FILE\n"
+                 "usage: zeverive-kitfolder kit demo|hostile|crowd|groove DIRECTORY\n"
+                 "       zeverive-kitfolder manifest demo|hostile|crowd|groove FILE\n"
                  "       zeverive-kitfolder notemap\n");
     return 2;
 }
@@ -213,9 +232,12 @@ int main(int argc, char** argv)
         return usage();
     const std::string mode = argv[1];
     const std::string kind = argv[2];
-    if (kind != "demo" && kind != "hostile" && kind != "crowd")
+    if (kind != "demo" && kind != "hostile" && kind != "crowd" && kind != "groove")
         return usage();
-    const fixture_kit kit = kind == "demo" ? demo() : kind == "hostile" ? hostile() : crowd();
+    const fixture_kit kit = kind == "demo"      ? demo()
+                            : kind == "hostile" ? hostile()
+                            : kind == "groove"  ? groove()
+                                                : crowd();
     bool written = false;
     if (mode == "kit")
         written = write_kit(kit, argv[3]);

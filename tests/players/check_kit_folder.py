@@ -116,6 +116,37 @@ def run(command, environment=None, timeout=300):
     return result.returncode, result.stdout.decode("utf-8", "replace")
 
 
+# The General MIDI drum map: a groove plays every one of its notes, and a
+# note the kit has no sample meant for must stay silent.
+GENERAL_MIDI_NOTES = range(35, 82)
+SILENCE = 0.001
+
+
+def silent_notes(expected):
+    mapped = {note for note, _, _ in expected}
+    return [note for note in GENERAL_MIDI_NOTES if note not in mapped]
+
+
+def groove(expected, samples):
+    """The notes a General MIDI groove hits, the kit's first, and their schedule."""
+    silent = silent_notes(expected)
+    longest = max(len(sample) for sample in samples)
+    schedule = signals.HitSchedule([len(sample) for sample in samples] + [longest] * len(silent))
+    return [note for note, _, _ in expected] + silent, silent, schedule
+
+
+def check_silence(renderings, silent, schedule, first_silent_hit, player):
+    for k, note in enumerate(silent):
+        hit = first_silent_hit + k
+        loudest = max(signals.peak(rendered, schedule.hit_frames[hit], schedule.hold_ms * RATE_HZ // 1000)
+                      for rendered in renderings)
+        if loudest > SILENCE:
+            raise Failure(f"{player} sounds at General MIDI note {note}, which no sample is meant for "
+                          f"(peak {loudest:.4f})")
+    if silent:
+        print(f"ok: {player} stays silent on the {len(silent)} General MIDI notes the kit has no sample for")
+
+
 # ---- Hydrogen -----------------------------------------------------------------
 
 def check_hydrogen(folder, expected, scratch):
@@ -224,9 +255,9 @@ def check_drumgizmo(folder, expected, scratch):
     print(f"ok: {len(found)} notes in the midimap as expected, {len(channels)} channels")
 
     samples = [signals.read_wav(os.path.join(folder, name))[0] for _, name, _ in expected]
-    schedule = signals.HitSchedule([len(sample) for sample in samples])
+    notes, silent, schedule = groove(expected, samples)
     midi = os.path.join(scratch, "hits.mid")
-    signals.write_drum_midi(midi, [note for note, _, _ in expected], schedule)
+    signals.write_drum_midi(midi, notes, schedule)
     prefix = os.path.join(scratch, "out")
     # DrumGizmo 0.9.20's MIDI file input puts each note at twice its time
     # unless told a speed of 2.
@@ -254,6 +285,8 @@ def check_drumgizmo(folder, expected, scratch):
                     raise Failure(f"{name!r}'s channel sounds at note {other_note} too")
     print(f"ok: drumgizmo played each of {len(expected)} notes in its channel, "
           f"and nothing else there, on {len(channels)} channels")
+    renderings = [signals.read_wav(f"{prefix}{name}-{index}.wav")[0] for index, name in enumerate(channels)]
+    check_silence(renderings, silent, schedule, len(expected), "drumgizmo")
 
 
 # ---- FluidSynth -----------------------------------------------------------------
@@ -264,9 +297,9 @@ def check_fluidsynth(folder, expected, scratch, channel=signals.DRUM_CHANNEL):
     if not os.path.isfile(font):
         raise Failure(f"{font} missing")
     samples = [signals.read_wav(os.path.join(folder, name))[0] for _, name, _ in expected]
-    schedule = signals.HitSchedule([len(sample) for sample in samples])
+    notes, silent, schedule = groove(expected, samples)
     midi = os.path.join(scratch, "hits.mid")
-    signals.write_drum_midi(midi, [note for note, _, _ in expected], schedule, channel)
+    signals.write_drum_midi(midi, notes, schedule, channel)
     rendering = os.path.join(scratch, "out.wav")
     status, output = run([fluidsynth, "-ni", "-R", "0", "-C", "0", "-g", "0.5", "-r", str(RATE_HZ),
                           "-F", rendering, font, midi])
@@ -289,6 +322,7 @@ def check_fluidsynth(folder, expected, scratch, channel=signals.DRUM_CHANNEL):
         if wrong > MAX_WRONG_CORRELATION:
             raise Failure(f"note {note} sounds like another sample too ({wrong:.4f})")
     print(f"ok: fluidsynth played each of {len(expected)} notes with its sample on MIDI channel {channel + 1}")
+    check_silence([left], silent, schedule, len(expected), "fluidsynth")
 
 
 def check_fluidsynth_channel_1(folder, expected, scratch):
