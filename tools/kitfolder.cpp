@@ -101,6 +101,8 @@ fixture_kit groove()
         std::string file = name;
         if (file == "Becken \xBD")
             file = "Becken \xC2\xBD";
+        if (file.back() == '"')
+            file.back() = '_';
         folder.samples.push_back({name, file + ".wav", tone(folder.samples.size(), 0.1)});
     }
     return folder;

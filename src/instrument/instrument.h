@@ -220,7 +220,9 @@ enum class sf2_result {
 struct sf2_layout {
     sf2_result result = sf2_result::too_large;
     std::uint64_t file_bytes = 0;
-    std::vector<std::size_t> samples;  // the mapped samples, in kit order; empty when too_large
+    // The first 128 samples (those the conversion streams), in kit order,
+    // each with a zone when it has a note; empty when too_large.
+    std::vector<std::size_t> samples;
     std::string head;                  // empty when too_large
     std::string tail;                  // empty when too_large
 };

@@ -164,20 +164,27 @@ void preset_chunks(const instrument_kit& kit, std::string& pdta)
 void instrument_chunks(const instrument_kit& kit, const std::vector<note_assignment>& notes,
                        const std::vector<std::size_t>& samples, std::string& pdta)
 {
+    // A zone for each sample with a note; a sample the conversion streamed
+    // before the kit's end showed it gets no note stays a sample of no zone.
+    std::size_t zones = 0;
+    for (const std::size_t index : samples)
+        zones += is_mapped(notes[index]) ? 1 : 0;
     std::string headers;
     put_record_name(headers, kit_display_name(kit));
     put_u16(headers, 0);
     put_record_name(headers, "EOI");
-    put_u16(headers, samples.size());
+    put_u16(headers, zones);
     put_chunk(pdta, "inst", headers);
 
     std::string bags;
     std::string generators;
     std::size_t generator_count = 0;
-    for (std::size_t zone = 0; zone < samples.size(); ++zone) {
+    for (std::size_t sample_id = 0; sample_id < samples.size(); ++sample_id) {
+        const note_assignment& assignment = notes[samples[sample_id]];
+        if (!is_mapped(assignment))
+            continue;
         put_u16(bags, generator_count);
         put_u16(bags, 0);
-        const note_assignment& assignment = notes[samples[zone]];
         const std::uint8_t note = assignment.note;
         std::string zone_generators;
         // keyRange first and sampleID last, as the format orders them.
@@ -187,7 +194,7 @@ void instrument_chunks(const instrument_kit& kit, const std::vector<note_assignm
         put_generator(zone_generators, generator::sample_modes, 0);
         if (is_hihat(assignment))
             put_generator(zone_generators, generator::exclusive_class, hihat_class);
-        put_generator(zone_generators, generator::sample_id, zone);
+        put_generator(zone_generators, generator::sample_id, sample_id);
         generator_count += zone_generators.size() / 4;
         generators += zone_generators;
     }
@@ -251,7 +258,8 @@ sf2_layout sf2_instrument(const instrument_kit& kit, const std::vector<note_assi
     sf2_layout layout;
     std::uint64_t sample_bytes = 0;
     for (std::size_t i = 0; i < kit.samples.size(); ++i) {
-        if (!is_mapped(notes[i]))
+        // The first 128: those the conversion streams into the file.
+        if (notes[i].source == note_source::unmapped)
             continue;
         layout.samples.push_back(i);
         sample_bytes += 2 * std::uint64_t{sf2_sample_points(kit.samples[i].data_bytes)} + sf2_padding_bytes;

@@ -100,6 +100,31 @@ TEST(notes, a_users_map_comes_before_the_table_in_every_file)
     EXPECT_NE(text.find("<region> key=40 loop_mode=one_shot sample=snare.wav\n"), std::string::npos) << text;
 }
 
+// 81 notes lie off the map: a kit of a kick and 90 names of no drum leaves
+// nine unmapped, though they are among the first 128 samples the SoundFont
+// takes from the conversion before the kit's end tells their fate.
+TEST(notes, samples_left_without_a_note_off_the_map_are_named_and_the_files_still_written)
+{
+    scratch dir;
+    kit spec{.entries = {{"kick", pcm(60, 1)}}};
+    for (int i = 1; i <= 90; ++i)
+        spec.entries.push_back({"fx " + std::to_string(i), pcm(60, static_cast<std::uint32_t>(i + 1))});
+    dir.write_kit("many.drumkit", spec);
+    const run_result result = dir.run({"-i", "sf2,sfz,hydrogen", "many.drumkit"});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    for (int i = 82; i <= 90; ++i)
+        EXPECT_NE(result.output.find(lines("- sample 'fx " + std::to_string(i) +
+                                           "' left unmapped: every note off the General MIDI map is taken.\n")),
+                  std::string::npos)
+            << i;
+    EXPECT_NE(result.output.find(lines("+ instrument file '" + folder_of("many", "many.sf2") + "' written\n")),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(lines("o note 34: sample 'fx 47'\n")), std::string::npos);
+    EXPECT_NE(result.output.find(lines("o note 0: sample 'fx 81'\n")), std::string::npos);
+    EXPECT_EQ(result.output.find("sample 'fx 82'\n"), std::string::npos);
+}
+
 struct refused_map_case {
     std::vector<std::string> arguments;
     std::string map;  // written as map.txt when not empty

@@ -278,29 +278,38 @@ void expect_samples_where_their_headers_say(const built_kit& built,
                                             const std::vector<zeverive::note_assignment>& notes,
                                             const zeverive::sf2_layout& layout, const soundfont& font)
 {
-    ASSERT_EQ(font.zones.size(), layout.samples.size());
+    // A zone for every sample with a note, in kit order.
     ASSERT_EQ(font.samples.size(), layout.samples.size());
-    std::uint32_t next_points = 0;
+    std::vector<std::size_t> with_note;
+    for (std::size_t s = 0; s < layout.samples.size(); ++s) {
+        const zeverive::note_source source = notes[layout.samples[s]].source;
+        if (source != zeverive::note_source::no_note_left && source != zeverive::note_source::unmapped)
+            with_note.push_back(s);
+    }
+    ASSERT_EQ(font.zones.size(), with_note.size());
     for (std::size_t z = 0; z < font.zones.size(); ++z) {
-        const std::size_t index = layout.samples[z];
-        const int note = notes[index].note;
+        const int note = notes[layout.samples[with_note[z]]].note;
         const zone& read = font.zones[z];
         EXPECT_EQ(read.low_key, note);
         EXPECT_EQ(read.high_key, note);
         EXPECT_EQ(read.root_key, note);
         EXPECT_GT(read.release, 0) << "a note-off must not cut the drum short";
-        ASSERT_EQ(read.sample, static_cast<int>(z));
-        const sample_header& header = font.samples[z];
+        ASSERT_EQ(read.sample, static_cast<int>(with_note[z]));
+    }
+    std::uint32_t next_points = 0;
+    for (std::size_t s = 0; s < font.samples.size(); ++s) {
+        const std::size_t index = layout.samples[s];
+        const sample_header& header = font.samples[s];
         EXPECT_EQ(header.start_points, next_points);
         // At least the 48 points the format asks for: a shorter sample
         // gets silence inside its end.
         EXPECT_EQ(header.end_points - header.start_points,
                   std::max<std::size_t>(built.data[index].size() / 2, 48));
         EXPECT_EQ(header.rate_hz, 44100u);
-        EXPECT_EQ(header.original_pitch, note);
+        EXPECT_EQ(header.original_pitch, notes[index].note);
         EXPECT_EQ(header.type, 1) << "mono";
         const std::string data = font.smpl.substr(2 * header.start_points, built.data[index].size());
-        EXPECT_TRUE(data == std::string(built.data[index].begin(), built.data[index].end())) << "sample " << z;
+        EXPECT_TRUE(data == std::string(built.data[index].begin(), built.data[index].end())) << "sample " << s;
         const std::size_t data_end = 2 * header.start_points + built.data[index].size();
         EXPECT_EQ(font.smpl.substr(data_end, 2 * header.end_points - data_end),
                   std::string(2 * header.end_points - data_end, '\0'));
@@ -345,10 +354,12 @@ TEST(sf2, pads_names_of_every_length_to_even_sizes_and_folds_them_to_ascii)
     }
 }
 
-TEST(sf2, leaves_out_samples_without_a_note_and_cuts_only_named_hi_hats)
+TEST(sf2, gives_no_zone_to_samples_without_a_note_and_cuts_only_named_hi_hats)
 {
     // One hi-hat, two kicks on the kick's notes; the other eight kicks and
-    // the first 73 fx take the 81 notes off the map, the rest none.
+    // the first 73 fx take the 81 notes off the map, the rest none. The
+    // first 128 are in the file, as the conversion streams them before the
+    // kit's end tells which get a note.
     std::vector<std::string> names = {"open hat"};
     names.insert(names.end(), 10, "kick");
     for (int i = 0; i < 130; ++i)
@@ -357,12 +368,14 @@ TEST(sf2, leaves_out_samples_without_a_note_and_cuts_only_named_hi_hats)
     const auto notes = zeverive::kit_notes(built.kit);
     const zeverive::sf2_layout layout = zeverive::sf2_instrument(built.kit, notes);
     ASSERT_EQ(layout.result, zeverive::sf2_result::fits);
-    ASSERT_EQ(layout.samples.size(), 84u);
-    EXPECT_EQ(layout.samples.back(), 83u);
+    ASSERT_EQ(layout.samples.size(), 128u);
+    EXPECT_EQ(layout.samples.back(), 127u);
     const soundfont font = read_soundfont(streamed(built, layout));
     expect_samples_where_their_headers_say(built, notes, layout, font);
+    ASSERT_EQ(font.zones.size(), 84u);
     EXPECT_EQ(font.zones[0].low_key, 46);
     EXPECT_EQ(font.zones[2].low_key, 35);
+    EXPECT_EQ(font.zones[83].low_key, 0);
     for (std::size_t z = 0; z < font.zones.size(); ++z)
         EXPECT_EQ(font.zones[z].exclusive_class, z == 0 ? 1 : 0) << "zone " << z << " on " << font.zones[z].low_key;
 }
