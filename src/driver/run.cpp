@@ -152,7 +152,10 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
         add_to_tally(converted, state);
         if (settings.collect_samples) {
             const outcome written = write_instruments(kit_file_name, request, settings, converted, stream);
-            if (written != outcome::done)
+            // A kit whose files can't hold a sample fails as a whole.
+            if (written == outcome::kit_failed)
+                count_failed_kit(state);
+            else if (written != outcome::done)
                 return pattern_result_of(written);
         }
         if (converted.result == outcome::kit_failed)

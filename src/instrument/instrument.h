@@ -177,16 +177,18 @@ drumgizmo_files drumgizmo_kit(const instrument_kit& kit,
 
 // ---- SFZ -------------------------------------------------------------------------
 
-// SFZ has no quoting: a player ends a value at '=' or '<', takes '\' for a
-// folder separator, may expand '$' and '#', and takes a leading '*' for a
-// built-in sound. A file name holding any of those can't be named in SFZ.
+// Whether an SFZ file can name the file: its sample= comes last on its
+// line, so the value runs to the line's end and may hold blanks, '=', '$',
+// '#'; but a control character, '\\' (a folder to every player), '<' or '>'
+// (a header) or a leading '*' (a built-in sound) would be read otherwise.
+// The kit-folder names never hold those; a name from elsewhere might.
 bool sfz_can_name(std::string_view file_name);
 
 struct sfz_file {
     std::string content;
-    // Mapped samples left out because sfz_can_name refused their file name,
-    // as indices into the kit's samples.
-    std::vector<std::size_t> left_out;
+    // Mapped samples sfz_can_name refused, as indices into the kit's
+    // samples: with any, the file is not to be written.
+    std::vector<std::size_t> cant_name;
 };
 
 // One <region> per mapped sample, in kit order: key=NOTE, one-shot, hi-hats

@@ -53,7 +53,9 @@ sample_sink font_sink(font_stream& stream);
 void drop_font_stream(font_stream& stream);
 
 // Prints a line for every file and for every sample that no note or format
-// can hold, and, when any file was written, a line for each sample's note; the SoundFont comes from `stream`. `kit` holds the kit's samples
+// can hold, and, when any file was written, a line for each sample's note;
+// kit_failed: a format can't hold a mapped sample, and its file is not
+// written; the SoundFont comes from `stream`. `kit` holds the kit's samples
 // in kit order.
 outcome publish_instruments(const instrument_request& request, const instrument_kit& kit,
                             font_stream& stream, const output_settings& settings);

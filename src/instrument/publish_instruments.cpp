@@ -141,17 +141,21 @@ publish_outcome publish_sf2(const instrument_kit& kit, const std::vector<note_as
     return result;
 }
 
+// An SFZ file that would leave out a mapped sample is not written: a
+// player would play the kit with a hole in it, and the kit fails instead.
 publish_outcome publish_sfz(const instrument_request& request, const instrument_kit& kit,
-                            const std::vector<note_assignment>& notes, const output_settings& settings)
+                            const std::vector<note_assignment>& notes, const output_settings& settings,
+                            bool& kit_failed)
 {
     const std::string name = request.folder_name + ".sfz";
     const sfz_file sfz = sfz_instrument(kit, notes);
-    // A file kept from an earlier run is not described again.
-    if (!path_exists(join_path(request.folder, name))) {
-        for (const std::size_t index : sfz.left_out)
-            say("- sample '%s' left out of '%s': SFZ can't name its file.\n",
-                    shown(kit.samples[index].stored_name, settings).c_str(),
+    if (!sfz.cant_name.empty() && !path_exists(join_path(request.folder, name))) {
+        for (const std::size_t index : sfz.cant_name)
+            say("- sample '%s' can't be named in '%s': SFZ can't hold its file name.\n",
+                shown(kit.samples[index].stored_name, settings).c_str(),
                 shown(join_path(request.folder, name), settings).c_str());
+        kit_failed = true;
+        return publish_outcome::not_written;
     }
     return publish_text(request.folder, name, sfz.content, settings);
 }
@@ -184,7 +188,7 @@ bool any_file_to_write(const instrument_request& request)
 
 publish_outcome publish_format(instrument_format format, const instrument_request& request,
                                const instrument_kit& kit, const std::vector<note_assignment>& notes,
-                               font_stream& stream, const output_settings& settings)
+                               font_stream& stream, const output_settings& settings, bool& kit_failed)
 {
     switch (format) {
     case instrument_format::hydrogen:
@@ -194,7 +198,7 @@ publish_outcome publish_format(instrument_format format, const instrument_reques
     case instrument_format::sf2:
         return publish_sf2(kit, notes, stream, settings);
     case instrument_format::sfz:
-        return publish_sfz(request, kit, notes, settings);
+        return publish_sfz(request, kit, notes, settings, kit_failed);
     }
     return publish_outcome::fatal;
 }
@@ -230,12 +234,13 @@ outcome publish_instruments(const instrument_request& request, const instrument_
     if (any_file_to_write(request))
         print_unmapped(kit, notes, settings);
     bool any_written = false;
+    bool kit_failed = false;
     for (const instrument_format format : request.formats) {
         if (interrupt_requested()) {
             drop_font_stream(stream);
             return outcome::interrupted;
         }
-        const publish_outcome result = publish_format(format, request, kit, notes, stream, settings);
+        const publish_outcome result = publish_format(format, request, kit, notes, stream, settings, kit_failed);
         if (stops_the_run(result)) {
             drop_font_stream(stream);
             return result == publish_outcome::interrupted ? outcome::interrupted : outcome::fatal;
@@ -246,7 +251,7 @@ outcome publish_instruments(const instrument_request& request, const instrument_
     // nothing of notes it did not give.
     if (any_written)
         print_notes(kit, notes, settings);
-    return outcome::done;
+    return kit_failed ? outcome::kit_failed : outcome::done;
 }
 
 }  // namespace zeverive

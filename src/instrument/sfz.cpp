@@ -8,7 +8,10 @@ namespace zeverive {
 
 namespace {
 
-constexpr std::string_view sfz_special = "=<>\\$#";
+// With sample= last on its line, its value runs to the line's end, blanks,
+// '=', '$' and '#' and all (Polyphone, sfizz); a '\\' would still name a
+// folder, '<' or '>' a header.
+constexpr std::string_view sfz_special = "<>\\";
 
 // Comments hold display names; what a careless reader might take for a
 // header, an opcode or the start of a block comment is left out of them.
@@ -27,6 +30,10 @@ bool sfz_can_name(std::string_view file_name)
 {
     if (file_name.empty() || file_name.front() == '*')
         return false;
+    for (const char c : file_name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    }
     return file_name.find_first_of(sfz_special) == std::string_view::npos;
 }
 
@@ -41,7 +48,7 @@ sfz_file sfz_instrument(const instrument_kit& kit, const std::vector<note_assign
             continue;
         const instrument_sample& sample = kit.samples[i];
         if (!sfz_can_name(sample.file_name)) {
-            file.left_out.push_back(i);
+            file.cant_name.push_back(i);
             continue;
         }
         out += "\n";

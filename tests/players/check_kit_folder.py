@@ -3,13 +3,12 @@
 
     check_kit_folder.py PLAYER FOLDER NOTES SCRATCH
 
-PLAYER is hydrogen, drumgizmo, fluidsynth (channel 10), fluidsynth_channel_1
-or sfz. FOLDER holds the WAV files
+PLAYER is hydrogen, drumgizmo, fluidsynth (channel 10), fluidsynth_channel_1,
+sfz (a strict reader) or polyphone (converts the SFZ file into a SoundFont). FOLDER holds the WAV files
 and the instrument files; NOTES says which note must play which file, one
 line each: NOTE, a tab, FILE_NAME, and optionally more tab-separated flags:
     min=R    FluidSynth must match this sample at a correlation of R at least
              (its low-pass filter colours noise-like samples); 0.99 otherwise
-    no-sfz   the SFZ file must leave this sample out (SFZ can't name the file)
 SCRATCH is a directory of the test's own for renderings and the packed kit,
 emptied first.
 
@@ -28,6 +27,7 @@ import xml.etree.ElementTree as ElementTree
 # source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sf2_reader  # noqa: E402
 import sfz_reader  # noqa: E402
 import signals  # noqa: E402
 
@@ -343,8 +343,45 @@ def check_sfz(folder, expected, scratch):
         if note in found:
             raise Failure(f"note {note} is on two regions")
         found[note] = file_name
-    check_same_map(found, [entry for entry in expected if "no-sfz" not in entry[2]], os.path.basename(path))
+    check_same_map(found, expected, os.path.basename(path))
     print(f"ok: {len(regions)} regions, every opcode known, every sample there, keys as expected")
+
+
+# ---- Polyphone ------------------------------------------------------------------
+
+def pcm_bytes(path):
+    """The 16-bit PCM of a WAV file, as the SoundFonts hold it."""
+    values = signals.read_wav(path)[0]
+    return b"".join(int(round(v * 32768.0)).to_bytes(2, "little", signed=True) for v in values)
+
+
+def check_polyphone(folder, expected, scratch):
+    """Polyphone reads the SFZ file as a player does and makes a SoundFont of
+    it: the same keys must play the same samples as the tool's own."""
+    polyphone = need("polyphone", "polyphone")
+    sfz = only_file_ending(folder, ".sfz")
+    runtime = os.path.join(scratch, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime, HOME=scratch)
+    status, output = run([polyphone, "-1", "-i", sfz, "-d", scratch, "-o", "from_sfz"], environment)
+    converted = os.path.join(scratch, "from_sfz.sf2")
+    if status != 0 or not os.path.isfile(converted):
+        raise Failure(f"polyphone could not convert {sfz} (status {status}):\n{output}")
+    from_sfz = sf2_reader.keys(converted)
+    ours = sf2_reader.keys(only_file_ending(folder, ".sf2"), bank=128)
+    if sorted(from_sfz) != sorted(ours):
+        raise Failure(f"keys from the SFZ {sorted(set(from_sfz) ^ set(ours))} differ from the SoundFont's")
+    for note, name, _ in expected:
+        wav = pcm_bytes(os.path.join(folder, name))
+        if from_sfz.get(note) != wav:
+            raise Failure(f"key {note}: polyphone's sample is not {name!r}")
+        # The SoundFont pads a sample shorter than the format's least length.
+        if ours[note][:len(wav)] != wav or ours[note][len(wav):].strip(b"\0"):
+            raise Failure(f"key {note}: the SoundFont's sample is not {name!r}")
+    if sorted(from_sfz) != sorted(note for note, _, _ in expected):
+        raise Failure("polyphone's keys are not the expected notes")
+    print(f"ok: polyphone read {len(from_sfz)} regions of {os.path.basename(sfz)}: the same keys and samples "
+          f"as the SoundFont")
 
 
 CHECKS = {
@@ -353,6 +390,7 @@ CHECKS = {
     "fluidsynth": check_fluidsynth,
     "fluidsynth_channel_1": check_fluidsynth_channel_1,
     "sfz": check_sfz,
+    "polyphone": check_polyphone,
 }
 
 
@@ -372,7 +410,7 @@ def main(arguments):
     except Skip as reason:
         print(f"skipped: {reason}")
         return SKIP
-    except (Failure, sfz_reader.Malformed, signals.Malformed) as failure:
+    except (Failure, sfz_reader.Malformed, sf2_reader.Malformed, signals.Malformed) as failure:
         print(f"FAILED: {failure}")
         return 1
     return 0

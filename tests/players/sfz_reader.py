@@ -5,8 +5,8 @@ rules any of them applies: UTF-8 text of '\\n'-ended lines; '//' comments to
 the end of a line; the header <region> only; the opcodes key (0 to 127),
 loop_mode (one_shot), group and off_by (whole numbers) and sample, which
 must be last on its line because its value runs to the end of it and may
-hold blanks. A value holding '=' or '<' would end early in every player, one
-holding '\\' would name a folder, '$' or '#' might be expanded: refused.
+hold blanks, '=', '$' and '#' (Polyphone reads them so). A value holding
+'\\' would name a folder, one holding '<' or '>' a header: refused.
 """
 
 import re
@@ -50,7 +50,7 @@ def read(path):
                 regions.append({})
             elif rest.startswith("sample="):
                 value = rest[len("sample="):].strip()
-                if not value or value.startswith("*") or any(c in value for c in "=<>\\$#"):
+                if not value or value.startswith("*") or any(c in value for c in "<>\\"):
                     raise Malformed(f"{where}: sample={value!r} can't be read the same by every player")
                 add(regions, "sample", value, where)
                 rest = ""

@@ -58,10 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
     file_names, sfz_names,
     testing::Values(sfz_name_case{"kick.wav", true}, sfz_name_case{"hihat closed.wav", true},
                     sfz_name_case{"Caf\xC3\xA9 & 'x' \"y\".wav", true}, sfz_name_case{"x*y (2).wav", true},
-                    sfz_name_case{"a=b.wav", false}, sfz_name_case{"<x.wav", false},
+                    // Last on its line, sample= holds what ends other values.
+                    sfz_name_case{"a=b.wav", true}, sfz_name_case{"$kick.wav", true},
+                    sfz_name_case{"#1.wav", true}, sfz_name_case{"ride=bell$1 #x & 50% ;.wav", true},
+                    sfz_name_case{"_splash.wav", true}, sfz_name_case{"<x.wav", false},
                     sfz_name_case{"a>b.wav", false}, sfz_name_case{"claps\\clap.wav", false},
-                    sfz_name_case{"$kick.wav", false}, sfz_name_case{"#1.wav", false},
-                    sfz_name_case{"*splash.wav", false}, sfz_name_case{"", false}));
+                    sfz_name_case{"*splash.wav", false}, sfz_name_case{"a\tb.wav", false},
+                    sfz_name_case{"a\x7f" "b.wav", false}, sfz_name_case{"", false}));
 
 TEST(sfz_instrument, has_a_region_per_mapped_sample_and_lists_those_it_cant_name)
 {
@@ -69,7 +72,7 @@ TEST(sfz_instrument, has_a_region_per_mapped_sample_and_lists_those_it_cant_name
     kit.samples[1].file_name = "drums\\kick.wav";
     kit.samples[129].file_name = "un=mapped.wav";
     const zeverive::sfz_file sfz = zeverive::sfz_instrument(kit, zeverive::kit_notes(kit));
-    EXPECT_EQ(sfz.left_out, std::vector<std::size_t>{1});
+    EXPECT_EQ(sfz.cant_name, std::vector<std::size_t>{1});
     EXPECT_EQ(count_of(sfz.content, "<region>"), 127u);
     EXPECT_EQ(sfz.content.find("fx 128"), std::string::npos) << "beyond 128 samples";
     EXPECT_NE(sfz.content.find("<region> key=36 loop_mode=one_shot sample=fx 0.wav\n"), std::string::npos);
