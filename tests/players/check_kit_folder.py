@@ -4,7 +4,8 @@
     check_kit_folder.py PLAYER FOLDER NOTES SCRATCH
 
 PLAYER is hydrogen, drumgizmo, fluidsynth (channel 10), fluidsynth_channel_1,
-sfz (a strict reader) or polyphone (converts the SFZ file into a SoundFont). FOLDER holds the WAV files
+timidity (with the README's configuration), sfz (a strict reader) or
+polyphone (converts the SFZ file into a SoundFont). FOLDER holds the WAV files
 and the instrument files; NOTES says which note must play which file, one
 line each: NOTE, a tab, FILE_NAME, and optionally more tab-separated flags:
     min=R    FluidSynth must match this sample at a correlation of R at least
@@ -330,6 +331,45 @@ def check_fluidsynth_channel_1(folder, expected, scratch):
     check_fluidsynth(folder, expected, scratch, channel=0)
 
 
+# ---- TiMidity++ -------------------------------------------------------------------
+
+def timidity_config(font):
+    """The configuration the README gives: the SoundFont's drum preset as
+    drum set 0, one line per note, for TiMidity++ plays a SoundFont's drums
+    only so."""
+    lines = ["drumset 0"]
+    for key in sorted(sf2_reader.keys(font, bank=128)):
+        lines.append(f" {key} %font \"{os.path.basename(font)}\" 128 0 {key}")
+    return "\n".join(lines) + "\n"
+
+
+def check_timidity(folder, expected, scratch):
+    timidity = need("timidity", "timidity")
+    font = only_file_ending(folder, ".sf2")
+    config = os.path.join(scratch, "kit.cfg")
+    with open(config, "w", encoding="utf-8") as out:
+        out.write(f"dir \"{os.path.abspath(folder)}\"\n" + timidity_config(font))
+    samples = [signals.read_wav(os.path.join(folder, name))[0] for _, name, _ in expected]
+    notes, silent, schedule = groove(expected, samples)
+    midi = os.path.join(scratch, "hits.mid")
+    signals.write_drum_midi(midi, notes, schedule)
+    rendering = os.path.join(scratch, "out.wav")
+    # Only our configuration, no effects, mono at the kit's rate, its lead-in kept.
+    status, output = run([timidity, "-c", config, "-EFreverb=0", "-EFchorus=0", "-EFdelay=0", "--preserve-silence", "-OwM1",
+                          "-s", str(RATE_HZ), "-o", rendering, midi])
+    if status != 0 or not os.path.isfile(rendering):
+        raise Failure(f"timidity failed (status {status}):\n{output}")
+    left = signals.read_wav(rendering)[0]
+    for hit, (note, name, flags) in enumerate(expected):
+        floor = float(flags.get("min", DEFAULT_MIN_CORRELATION))
+        correlation = signals.best_correlation(samples[hit], left, schedule.hit_frames[hit])
+        print(f"  note {note} {name!r}: correlation {correlation:.4f} (at least {floor})")
+        if correlation < floor:
+            raise Failure(f"note {note} does not sound {name!r} (correlation {correlation:.4f})")
+    print(f"ok: timidity played each of {len(expected)} notes with its sample")
+    check_silence([left], silent, schedule, len(expected), "timidity")
+
+
 # ---- SFZ ------------------------------------------------------------------------
 
 def check_sfz(folder, expected, scratch):
@@ -391,6 +431,7 @@ CHECKS = {
     "fluidsynth_channel_1": check_fluidsynth_channel_1,
     "sfz": check_sfz,
     "polyphone": check_polyphone,
+    "timidity": check_timidity,
 }
 
 
