@@ -3,13 +3,15 @@
 
     check_kit_folder.py PLAYER FOLDER NOTES SCRATCH
 
-PLAYER is hydrogen, drumgizmo, fluidsynth (channel 10), fluidsynth_channel_1,
+PLAYER is hydrogen, hydrogen_song (Hydrogen's General MIDI demo song, for a
+kit of tones), drumgizmo, fluidsynth (channel 10), fluidsynth_channel_1,
 timidity (with the README's configuration), sfz (a strict reader) or
 polyphone (converts the SFZ file into a SoundFont). FOLDER holds the WAV files
 and the instrument files; NOTES says which note must play which file, one
 line each: NOTE, a tab, FILE_NAME, and optionally more tab-separated flags:
     min=R    FluidSynth must match this sample at a correlation of R at least
              (its low-pass filter colours noise-like samples); 0.99 otherwise
+    semi-open-hat  the sample on 82 is Hydrogen's semi-open hat (instrument 16)
 SCRATCH is a directory of the test's own for renderings and the packed kit,
 emptied first.
 
@@ -17,6 +19,7 @@ Exit status 0: the player accepted the kit and played it right; 1: it did
 not; 77: the player is not installed (skipped, with the reason printed).
 """
 
+import math
 import os
 import shutil
 import subprocess
@@ -208,6 +211,118 @@ def check_hydrogen(folder, expected, scratch):
     if status != 0 or len(verdicts) != 1 or not verdicts[0].endswith("is valid"):
         raise Failure(f"h2cli --check does not call {package} valid (status {status}):\n{output}")
     print(f"ok: h2cli --check: {verdicts[0]}")
+
+
+# ---- Hydrogen's General MIDI demo song ----------------------------------------------
+
+HYDROGEN_SONGS = [
+    "/usr/share/hydrogen/data/demo_songs/GM_kit_demo1.h2song",
+    "/usr/local/share/hydrogen/data/demo_songs/GM_kit_demo1.h2song",
+]
+# The notes of Hydrogen's GMRockKit, by instrument id; its songs name
+# instruments by id. Id 16, its semi-open hat, is on 82, where a sample of
+# another kind may lie off the map: it plays only what a line flags so.
+GM_ROCK_KIT_NOTES = [36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 56, 51, 49, 59, 55, 82, 53]
+SEMI_OPEN_HAT_ID = 16
+TICKS_PER_QUARTER = 48
+WINDOW_FRAMES = 2048
+SOUNDS = 0.005   # a hit's tone, in the window after it
+SILENT = 0.002   # a tone that must not sound
+# The song humanizes velocities: a soft hit may come out silent, a hit of
+# this velocity or more never does.
+SURE_VELOCITY = 0.3
+ONSET_SECONDS = 0.025
+
+
+def song_events(path):
+    """[(seconds, instrument id, velocity)] of a song in song mode: each
+    column of the pattern sequence as long as its longest pattern."""
+    song = ElementTree.parse(path).getroot()
+    seconds_per_tick = 60.0 / (float(song.findtext("bpm")) * TICKS_PER_QUARTER)
+    patterns = {}
+    for pattern in song.find("patternList"):
+        notes = [(int(note.findtext("position")), int(note.findtext("instrument")),
+                  float(note.findtext("velocity"))) for note in pattern.find("noteList")]
+        patterns[pattern.findtext("name")] = (int(pattern.findtext("size")), notes)
+    events = []
+    tick = 0
+    for column in song.find("patternSequence"):
+        names = [entry.text for entry in column.findall("patternID")]
+        for name in names:
+            events += [((tick + position) * seconds_per_tick, instrument, velocity)
+                       for position, instrument, velocity in patterns[name][1]]
+        tick += max((patterns[name][0] for name in names), default=0)
+    return sorted(events)
+
+
+def tone_frequency(samples):
+    """The frequency of a sample that is one tone, from its zero crossings."""
+    crossings = sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
+    return crossings / 2 / (len(samples) / RATE_HZ)
+
+
+def tone_level(rendered, start, frequency):
+    """The amplitude of the frequency in a Hann window from `start`."""
+    omega = 2 * math.pi * frequency / RATE_HZ
+    coefficient = 2 * math.cos(omega)
+    previous = before = 0.0
+    for k in range(WINDOW_FRAMES):
+        weight = 0.5 - 0.5 * math.cos(2 * math.pi * k / (WINDOW_FRAMES - 1))
+        value = rendered[start + k] * weight if start + k < len(rendered) else 0.0
+        previous, before = value + coefficient * previous - before, previous
+    power = previous * previous + before * before - coefficient * previous * before
+    return math.sqrt(max(0.0, power)) / (WINDOW_FRAMES / 4)
+
+
+def check_hydrogen_song(folder, expected, scratch):
+    """h2cli renders Hydrogen's own General MIDI demo song with the kit: each
+    of the song's instruments plays the sample meant for its note, the parts
+    the kit lacks play nothing, and no other sample sounds. The kit's samples
+    must be tones, one frequency each."""
+    h2cli = need("h2cli", "hydrogen")
+    songs = [path for path in HYDROGEN_SONGS if os.path.isfile(path)]
+    if not songs:
+        raise Skip("Hydrogen's GM_kit_demo1.h2song not found (Debian package hydrogen-data)")
+    home = os.path.join(scratch, "home")
+    name = os.path.basename(os.path.normpath(folder))
+    shutil.copytree(folder, os.path.join(home, ".hydrogen", "data", "drumkits", name))
+    rendering = os.path.join(scratch, "song.wav")
+    status, output = run([h2cli, "-s", songs[0], "-k", name, "-o", rendering], dict(os.environ, HOME=home))
+    if status != 0 or not os.path.isfile(rendering):
+        raise Failure(f"h2cli could not render {songs[0]} (status {status}):\n{output}")
+    left = signals.read_wav(rendering)[0]
+
+    by_note = {note: file for note, file, flags in expected
+               if note != GM_ROCK_KIT_NOTES[SEMI_OPEN_HAT_ID] or "semi-open-hat" in flags}
+    role_file = {role: by_note.get(note) for role, note in enumerate(GM_ROCK_KIT_NOTES)}
+    frequency = {file: tone_frequency(signals.read_wav(os.path.join(folder, file))[0]) for _, file, _ in expected}
+    events = song_events(songs[0])
+    longest = max(len(signals.read_wav(os.path.join(folder, file))[0]) for file in frequency) / RATE_HZ
+    played = quiet = 0
+    times = sorted({time for time, _, _ in events})
+    for at, following in zip(times, times[1:] + [float("inf")]):
+        # The window starts after the onset, which the song's humanizing
+        # may move by a few milliseconds, and every frequency would hear.
+        start = int((at + ONSET_SECONDS) * RATE_HZ)
+        clear = following > at + ONSET_SECONDS + WINDOW_FRAMES / RATE_HZ + 0.02
+        hit_now = {role_file.get(role) for time, role, velocity in events
+                   if abs(time - at) < 1e-6 and velocity >= SURE_VELOCITY}
+        ringing = {role_file.get(role) for time, role, _ in events if at - longest - 0.06 <= time <= at}
+        for file, hz in frequency.items():
+            level = tone_level(left, start, hz)
+            if file in hit_now and level < SOUNDS:
+                raise Failure(f"at {at:.3f} s the song plays {file!r}'s part, but it does not sound ({level:.4f})")
+            if clear and file not in ringing and level > SILENT:
+                parts = sorted({role for time, role, _ in events if abs(time - at) < 1e-6})
+                raise Failure(f"at {at:.3f} s (instruments {parts}) {file!r} sounds ({level:.4f}), "
+                              f"though no part meant for it plays")
+            played += file in hit_now
+            quiet += clear and file not in ringing
+    used = sorted({role for _, role, _ in events})
+    lacking = [role for role in used if role_file.get(role) is None]
+    print(f"ok: h2cli played {os.path.basename(songs[0])} with the kit: {played} hits of {len(used)} instruments "
+          f"each with its sample ({len(lacking)} parts the kit lacks silent: {lacking}), "
+          f"{quiet} checks of samples that must stay silent")
 
 
 # ---- DrumGizmo ------------------------------------------------------------------
@@ -426,6 +541,7 @@ def check_polyphone(folder, expected, scratch):
 
 CHECKS = {
     "hydrogen": check_hydrogen,
+    "hydrogen_song": check_hydrogen_song,
     "drumgizmo": check_drumgizmo,
     "fluidsynth": check_fluidsynth,
     "fluidsynth_channel_1": check_fluidsynth_channel_1,
