@@ -683,7 +683,9 @@ TEST_F(windows_only, kit_folder_names_are_the_same_under_every_code_page)
                   ".wav'), len=6 bytes\n"
                   "-> sample 'kick' ('" + output + "\\" + drums_ru + "\\kick.wav'), len=8 bytes\n"
                   "+ kit completely converted.\n"
-                  "+ instrument file '" + output + "\\" + drums_ru + "\\drumkit.xml' written\n");
+                  "+ instrument file '" + output + "\\" + drums_ru + "\\drumkit.xml' written\n"
+                  "o note 38 Acoustic Snare: sample '" + cafe_utf8 + "'\n"
+                  "o note 36 Bass Drum 1: sample 'kick'\n");
         EXPECT_NE(std::find(log.begin(), log.end(), russian_block), log.end()) << result.output;
 
         std::map<std::string, bytes> tree = files_under(dir.path(output));
