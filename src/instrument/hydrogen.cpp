@@ -80,7 +80,7 @@ std::vector<instrument_slot> instrument_slots(const std::vector<note_assignment>
             held[note.note] = true;
     }
     for (instrument_slot& slot : slots) {
-        const bool own_note = slot.sample == no_sample ? !held[slot.note] : is_mapped(notes[slot.sample]);
+        const bool own_note = slot.sample == no_sample ? !held[static_cast<std::size_t>(slot.note)] : is_mapped(notes[slot.sample]);
         if (!own_note)
             slot.note = -1;
     }
