@@ -96,12 +96,14 @@ bool refill_for_zero_scan(input_file& file)
     }
 }
 
+#ifdef SEEK_DATA
 // Where the descriptor stands: the caller's position plus what is buffered.
 off_t descriptor_offset(const input_file& file)
 {
     return static_cast<off_t>(file.position_bytes) +
            static_cast<off_t>(file.host->end - file.host->begin);
 }
+#endif
 
 const unsigned char* first_non_zero(const unsigned char* begin, const unsigned char* end)
 {

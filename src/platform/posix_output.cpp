@@ -233,7 +233,12 @@ unnamed_result create_unnamed(const std::string& directory, output_file& file)
 
 void posix::settle_publishing()
 {
-#ifdef O_TMPFILE
+#if defined(__EMSCRIPTEN__)
+    // The browser's in-memory file system has no unnamed files, no hard
+    // links (EMLINK) and no rename that refuses to replace. Nothing can stop
+    // a run there between the claim and the rename, so that way is exact.
+    current_method = publish_method::hidden_claim;
+#elif defined(O_TMPFILE)
     // Without /proc an unnamed file could not be given its name later.
     if (::access("/proc/self/fd", X_OK) != 0)
         current_method = publish_method::hidden_link;
