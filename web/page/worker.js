@@ -1,0 +1,196 @@
+'use strict';
+// The worker side of the page: runs the tool, one module per run, with the
+// user's kits mounted read-only where it reads them and its output kept in
+// memory, and hands out what that run wrote.
+
+// The module of the last conversion: its files are what the page shows,
+// plays, zips and saves.
+let converted = null;
+
+// Standard output as the bytes the tool wrote: names in kits need not be
+// UTF-8, so decoding is the page's business.
+function byteCollector() {
+    let bytes = new Uint8Array(4096);
+    let used = 0;
+    return {
+        add(byte) {
+            if (used === bytes.length) {
+                const larger = new Uint8Array(bytes.length * 2);
+                larger.set(bytes);
+                bytes = larger;
+            }
+            bytes[used++] = byte & 0xff;
+        },
+        take() { return bytes.slice(0, used); },
+    };
+}
+
+// Progress is the kits' bytes read so far, of all the bytes the run reads.
+function watchReads(module, totalBytes, report) {
+    const workerfs = module.FS.filesystems.WORKERFS;
+    const read = workerfs.stream_ops.read;
+    let readBytes = 0;
+    let shownAt = 0;
+    workerfs.stream_ops.read = function (...args) {
+        const got = read.apply(this, args);
+        readBytes += got;
+        const now = Date.now();
+        if (now - shownAt > 100) {
+            shownAt = now;
+            report(totalBytes > 0 ? Math.min(readBytes / totalBytes, 1) : 0);
+        }
+        return got;
+    };
+}
+
+async function runTool(request) {
+    const output = byteCollector();
+    const messages = [];
+    const module = await createZeverive({
+        noInitialRun: true,
+        stdout: output.add,
+        stderr: output.add,
+        printErr: (text) => messages.push(text),
+    });
+    const FS = module.FS;
+    FS.mkdir('/kits');
+    FS.mount(FS.filesystems.WORKERFS,
+        { blobs: request.kits.map((kit) => ({ name: kit.mountName, data: kit.blob })) }, '/kits');
+    FS.chdir('/');
+    if (request.readBytes)
+        watchReads(module, request.readBytes, (fraction) =>
+            postMessage({ type: 'progress', id: request.id, fraction }));
+    let status;
+    try {
+        status = module.callMain(request.args);
+    } catch (error) {
+        // The module aborted: memory the browser would not give, above all.
+        messages.push(String(error && error.message || error));
+        status = -1;
+    }
+    return { module, status, log: output.take(), messages };
+}
+
+function isDirectory(FS, path) {
+    return FS.isDir(FS.stat(path).mode);
+}
+
+// Every folder and file under the output folder, with its path inside it;
+// folders end in "/".
+function outputFiles(FS, root) {
+    const found = [];
+    const walk = (directory, prefix) => {
+        if (!FS.analyzePath(directory).exists)
+            return;
+        for (const name of FS.readdir(directory).sort()) {
+            if (name === '.' || name === '..')
+                continue;
+            const path = directory + '/' + name;
+            if (isDirectory(FS, path)) {
+                found.push({ path: prefix + name + '/', fsPath: path, directory: true });
+                walk(path, prefix + name + '/');
+            } else
+                found.push({ path: prefix + name, fsPath: path });
+        }
+    };
+    walk(root, '');
+    return found;
+}
+
+function fileBytes(FS, fsPath) {
+    // MEMFS keeps a file's bytes in one array, often larger than the file.
+    const node = FS.lookupPath(fsPath).node;
+    return node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
+}
+
+// A picture of a WAV file the tool wrote: the lowest and highest sample in
+// each of `columns` stretches, and its length.
+function waveSummary(bytes, columns) {
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    let offset = 12;
+    let dataStart = -1;
+    let dataBytes = 0;
+    while (offset + 8 <= bytes.length) {
+        const id = String.fromCharCode(bytes[offset], bytes[offset + 1], bytes[offset + 2], bytes[offset + 3]);
+        const size = view.getUint32(offset + 4, true);
+        if (id === 'data') {
+            dataStart = offset + 8;
+            dataBytes = Math.min(size, bytes.length - dataStart);
+            break;
+        }
+        offset += 8 + size + (size & 1);
+    }
+    const peaks = new Float32Array(columns * 2);
+    if (dataStart < 0)
+        return { seconds: 0, peaks };
+    const frames = Math.floor(dataBytes / 2);
+    for (let column = 0; column < columns; ++column) {
+        const first = Math.floor(column * frames / columns);
+        const end = Math.max(first + 1, Math.floor((column + 1) * frames / columns));
+        let low = 0;
+        let high = 0;
+        for (let frame = first; frame < end && frame < frames; ++frame) {
+            const value = view.getInt16(dataStart + 2 * frame, true);
+            if (value < low) low = value;
+            if (value > high) high = value;
+        }
+        peaks[2 * column] = low / 32768;
+        peaks[2 * column + 1] = high / 32767;
+    }
+    return { seconds: frames / 44100, peaks };
+}
+
+async function run(request) {
+    const result = await runTool(request);
+    const reply = { type: 'ran', id: request.id, status: result.status, log: result.log,
+                    messages: result.messages, files: [] };
+    if (request.outputDir) {
+        const FS = result.module.FS;
+        converted = { FS, root: '/' + request.outputDir };
+        for (const file of outputFiles(FS, converted.root)) {
+            if (file.directory)
+                continue;
+            const bytes = fileBytes(FS, file.fsPath);
+            const entry = { path: file.path, bytes: bytes.length };
+            if (/\.wav$/i.test(file.path))
+                entry.wave = waveSummary(bytes, request.waveColumns || 200);
+            reply.files.push(entry);
+        }
+    }
+    postMessage(reply);
+}
+
+function convertedFile(path) {
+    const bytes = fileBytes(converted.FS, converted.root + '/' + path);
+    return new Blob([bytes], { type: /\.wav$/i.test(path) ? 'audio/wav' : 'application/octet-stream' });
+}
+
+self.onmessage = async (event) => {
+    const request = event.data;
+    try {
+        switch (request.type) {
+        case 'run':
+            await run(request);
+            break;
+        case 'file':
+            postMessage({ type: 'file', id: request.id, blob: convertedFile(request.path) });
+            break;
+        case 'zip': {
+            const files = outputFiles(converted.FS, converted.root).map((file) => (
+                { path: file.path, bytes: file.directory ? null : fileBytes(converted.FS, file.fsPath) }));
+            postMessage({ type: 'zip', id: request.id, blob: zipBlob(files, request.time) });
+            break;
+        }
+        case 'files':
+            postMessage({ type: 'files', id: request.id,
+                          files: outputFiles(converted.FS, converted.root).map((file) => (
+                              { path: file.path, blob: file.directory ? null : convertedFile(file.path) })) });
+            break;
+        default:
+            throw new Error('unknown request ' + request.type);
+        }
+    } catch (error) {
+        postMessage({ type: 'failed', id: request.id, message: String(error && error.message || error) });
+    }
+};
+postMessage({ type: 'started' });

@@ -1,0 +1,91 @@
+'use strict';
+// A zip of stored entries: the WAV files are PCM and the SoundFont holds
+// them, so deflating would cost time and save little. Names are UTF-8,
+// flagged as such.
+
+const crcTable = (() => {
+    const table = new Uint32Array(256);
+    for (let n = 0; n < 256; ++n) {
+        let c = n;
+        for (let k = 0; k < 8; ++k)
+            c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+        table[n] = c >>> 0;
+    }
+    return table;
+})();
+
+function crc32(bytes) {
+    let crc = 0xffffffff;
+    for (let i = 0; i < bytes.length; ++i)
+        crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+    return (crc ^ 0xffffffff) >>> 0;
+}
+
+// MS-DOS date and time, the only ones a plain zip entry has.
+function dosDateTime(date) {
+    const year = Math.max(date.getFullYear(), 1980);
+    return {
+        time: (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1),
+        date: ((year - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate(),
+    };
+}
+
+const zipLimit = 0xffffffff;
+const utf8Encoder = new TextEncoder();
+
+// `entries`: { path, bytes } for files, { path ending in "/", bytes: null }
+// for folders, in the order they go into the zip.
+function zipBlob(entries, when) {
+    const stamp = dosDateTime(when ? new Date(when) : new Date());
+    const parts = [];
+    const central = [];
+    let offset = 0;
+    for (const entry of entries) {
+        const name = utf8Encoder.encode(entry.path);
+        const data = entry.bytes || new Uint8Array(0);
+        const crc = crc32(data);
+        if (offset + 30 + name.length + data.length >= zipLimit || entries.length >= 0xffff)
+            throw new Error('the converted kits are too large for one zip file (4 GB); save them to a folder instead');
+        const local = new DataView(new ArrayBuffer(30));
+        local.setUint32(0, 0x04034b50, true);
+        local.setUint16(4, 20, true);
+        local.setUint16(6, 0x0800, true);
+        local.setUint16(8, 0, true);
+        local.setUint16(10, stamp.time, true);
+        local.setUint16(12, stamp.date, true);
+        local.setUint32(14, crc, true);
+        local.setUint32(18, data.length, true);
+        local.setUint32(22, data.length, true);
+        local.setUint16(26, name.length, true);
+        local.setUint16(28, 0, true);
+        parts.push(local, name, data);
+
+        const header = new DataView(new ArrayBuffer(46));
+        header.setUint32(0, 0x02014b50, true);
+        header.setUint16(4, 0x0314, true);  // made by: Unix, so the modes below count
+        header.setUint16(6, 20, true);
+        header.setUint16(8, 0x0800, true);
+        header.setUint16(10, 0, true);
+        header.setUint16(12, stamp.time, true);
+        header.setUint16(14, stamp.date, true);
+        header.setUint32(16, crc, true);
+        header.setUint32(20, data.length, true);
+        header.setUint32(24, data.length, true);
+        header.setUint16(28, name.length, true);
+        const mode = entry.bytes ? 0o100644 : 0o040755;
+        header.setUint32(38, ((mode << 16) | (entry.bytes ? 0 : 0x10)) >>> 0, true);
+        header.setUint32(42, offset, true);
+        central.push(header, name);
+        offset += 30 + name.length + data.length;
+    }
+    let centralBytes = 0;
+    for (const part of central)
+        centralBytes += part.byteLength;
+    const end = new DataView(new ArrayBuffer(22));
+    end.setUint32(0, 0x06054b50, true);
+    end.setUint16(8, entries.length, true);
+    end.setUint16(10, entries.length, true);
+    end.setUint32(12, centralBytes, true);
+    end.setUint32(16, offset, true);
+    return new Blob([...parts, ...central, end], { type: 'application/zip' });
+}
