@@ -25,6 +25,67 @@ function byteCollector() {
     };
 }
 
+// MEMFS grows a file past 1 MB by an eighth at a time, copying it whole each
+// time: a SoundFont written in blocks of 1 MB costs its size squared. Doubling
+// copies each byte about twice.
+function growFilesByDoubling(module) {
+    module.FS.filesystems.MEMFS.expandFileStorage = function (node, wantedBytes) {
+        const capacity = node.contents ? node.contents.length : 0;
+        if (capacity >= wantedBytes)
+            return;
+        const contents = new Uint8Array(Math.max(wantedBytes, capacity * 2, 256));
+        if (node.usedBytes > 0)
+            contents.set(node.contents.subarray(0, node.usedBytes));
+        node.contents = contents;
+    };
+}
+
+// WORKERFS asks the browser for every read on its own, and each ask costs
+// about as much as reading a megabyte: the SoundFont's reads of 1 MB ran at
+// a third of the speed of large ones. A read that follows the last one on
+// the same file gets the next 16 MB at once; the reads of a listing, which
+// jump from head to head, get just what they ask for. The bytes go into
+// the module's memory as bytes (its HEAP8 is signed: a copy into it from an
+// unsigned array would convert each byte).
+const readAheadBytes = 16 * 1024 * 1024;
+const blobReader = new FileReaderSync();
+
+function readBlob(blob, start, end) {
+    return new Uint8Array(blobReader.readAsArrayBuffer(blob.slice(start, end)));
+}
+
+function readAhead(module) {
+    module.FS.filesystems.WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
+        const blob = stream.node.contents;
+        const wanted = Math.max(0, Math.min(length, blob.size - position));
+        const target = new Uint8Array(buffer.buffer, buffer.byteOffset + offset, wanted);
+        let done = 0;
+        const cached = stream.readAhead;
+        if (cached && position >= cached.start && position < cached.start + cached.bytes.length) {
+            const from = position - cached.start;
+            done = Math.min(wanted, cached.bytes.length - from);
+            target.set(cached.bytes.subarray(from, from + done));
+        }
+        if (done < wanted) {
+            const at = position + done;
+            const left = wanted - done;
+            if (stream.readEnd === position && left < readAheadBytes) {
+                const bytes = readBlob(blob, at, Math.min(blob.size, at + readAheadBytes));
+                stream.readAhead = { start: at, bytes };
+                const taken = Math.min(left, bytes.length);
+                target.set(bytes.subarray(0, taken), done);
+                done += taken;
+            } else {
+                const bytes = readBlob(blob, at, at + left);
+                target.set(bytes, done);
+                done += bytes.length;
+            }
+        }
+        stream.readEnd = position + done;
+        return done;
+    };
+}
+
 // Progress is the kits' bytes read so far, of all the bytes the run reads.
 function watchReads(module, totalBytes, report) {
     const workerfs = module.FS.filesystems.WORKERFS;
@@ -53,6 +114,8 @@ async function runTool(request) {
         printErr: (text) => messages.push(text),
     });
     const FS = module.FS;
+    growFilesByDoubling(module);
+    readAhead(module);
     FS.mkdir('/kits');
     FS.mount(FS.filesystems.WORKERFS,
         { blobs: request.kits.map((kit) => ({ name: kit.mountName, data: kit.blob })) }, '/kits');
@@ -98,10 +161,16 @@ function outputFiles(FS, root) {
 }
 
 function fileBytes(FS, fsPath) {
-    // MEMFS keeps a file's bytes in one array, often larger than the file.
+    // MEMFS keeps a file's bytes in one array, often larger than the file,
+    // and signed where the file's first write took a copy of the module's
+    // memory.
     const node = FS.lookupPath(fsPath).node;
-    return node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
+    const contents = node.contents;
+    return contents ? new Uint8Array(contents.buffer, contents.byteOffset, node.usedBytes) : new Uint8Array(0);
 }
+
+const pointSamples = 4096;
+const littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
 
 // A picture of a WAV file the tool wrote: the lowest and highest sample in
 // each of `columns` stretches, and its length.
@@ -124,13 +193,22 @@ function waveSummary(bytes, columns) {
     if (dataStart < 0)
         return { seconds: 0, peaks };
     const frames = Math.floor(dataBytes / 2);
+    // On a little-endian machine (every one a browser runs on) the samples
+    // are read as they lie when they start on an even address; a DataView
+    // is several times slower.
+    const aligned = littleEndian && (bytes.byteOffset + dataStart) % 2 === 0;
+    const samples = aligned ? new Int16Array(bytes.buffer, bytes.byteOffset + dataStart, frames)
+        : Int16Array.from({ length: frames }, (_, frame) => view.getInt16(dataStart + 2 * frame, true));
     for (let column = 0; column < columns; ++column) {
         const first = Math.floor(column * frames / columns);
-        const end = Math.max(first + 1, Math.floor((column + 1) * frames / columns));
+        const end = Math.min(frames, Math.max(first + 1, Math.floor((column + 1) * frames / columns)));
+        // A picture 160 points wide needs no more than a few thousand
+        // samples a point; a 20 MB sample has 60,000.
+        const step = Math.max(1, Math.ceil((end - first) / pointSamples));
         let low = 0;
         let high = 0;
-        for (let frame = first; frame < end && frame < frames; ++frame) {
-            const value = view.getInt16(dataStart + 2 * frame, true);
+        for (let frame = first; frame < end; frame += step) {
+            const value = samples[frame];
             if (value < low) low = value;
             if (value > high) high = value;
         }
