@@ -2,9 +2,11 @@
 #
 # Linux and other Unix hosts: the binary into bin/, the man page into
 # share/man/man1/ and the copyright and changelog into share/doc/zeverive/,
-# the last three gzipped where Debian policy wants it; CMAKE_INSTALL_PREFIX
-# and DESTDIR work as usual.  Windows: the exe, README.txt, LICENSE.txt and
-# the demo kit side by side, the way a zip is unpacked and used there.
+# the last three gzipped where Debian policy wants it, and the web page into
+# share/zeverive/; CMAKE_INSTALL_PREFIX and DESTDIR work as usual.  Windows:
+# the exe, README.txt, LICENSE.txt, the demo kit and the web page side by
+# side, the way a zip is unpacked and used there.  The page is left out
+# where the build has none (no emcc).
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/licence.cmake)
 
@@ -16,16 +18,40 @@ set(zeverive_staging ${PROJECT_BINARY_DIR}/packaging)
 
 if(WIN32)
     install(TARGETS zeverive RUNTIME DESTINATION .)
+    set(zeverive_page_paragraph "")
+    if(ZEVERIVE_PAGE)
+        string(CONCAT zeverive_page_paragraph
+            "WITHOUT A CONSOLE\n"
+            "-----------------\n"
+            "\n"
+            "Open zeverive.html, beside the exe, in a web browser. Choose kits, see\n"
+            "and play their samples, and download them as kit folders in one zip:\n"
+            "WAV files and instrument files for Hydrogen, DrumGizmo, SoundFont 2\n"
+            "and SFZ. The page runs the same program; your kits never leave your\n"
+            "computer.\n"
+            "\n"
+            "\n")
+    endif()
     # Notepad and the console expect CR LF; the sources stay LF in git.
+    # NEWLINE_STYLE converts the template's own line ends only, not those
+    # of what it puts in, hence two steps.
     configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in
+                   ${zeverive_staging}/README-lf.txt @ONLY)
+    configure_file(${zeverive_staging}/README-lf.txt
                    ${zeverive_staging}/README.txt @ONLY NEWLINE_STYLE CRLF)
     configure_file(${zeverive_licence_file} ${zeverive_staging}/LICENSE.txt
                    @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${zeverive_staging}/README.txt ${zeverive_staging}/LICENSE.txt
                   ${PROJECT_SOURCE_DIR}/examples/demo.drumkit
             DESTINATION .)
+    if(ZEVERIVE_PAGE)
+        install(FILES ${ZEVERIVE_PAGE} DESTINATION .)
+    endif()
 else()
     install(TARGETS zeverive RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(ZEVERIVE_PAGE)
+        install(FILES ${ZEVERIVE_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/zeverive)
+    endif()
 
     configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in
                    ${zeverive_staging}/copyright @ONLY)

@@ -14,6 +14,12 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "(.drumkit) into single WAV files, one mono 16-bit 44,100 Hz file for\n"
     "each sample of a kit, written into the current directory. Wildcards\n"
     "select many kits at once, and existing files are never overwritten.")
+if(ZEVERIVE_PAGE)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION "\n"
+        "/usr/share/zeverive/zeverive.html is the same program as a web page\n"
+        "for any browser: it shows and plays every sample and saves the kits\n"
+        "as folders for drum players, without a console.")
+endif()
 # The installed binary carries no debug information for the user to pay for.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_directory_modes.cmake)

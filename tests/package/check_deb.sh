@@ -5,13 +5,14 @@
 # Nothing is installed on the host.
 #
 #   check_deb.sh CPACK CPACK_CONFIG SCRATCH REFERENCE_BINARY DEMO_KIT MAN_PAGE
-#                VERSION MAINTAINER HARDENED
-# HARDENED is ON when the build is hardened, as a package's must be.
+#                VERSION MAINTAINER HARDENED PAGE
+# HARDENED is ON when the build is hardened, as a package's must be. PAGE is
+# the web page the build made, or "none" where it made none.
 set -u
 . "$(dirname "$0")/common.sh"
 
 cpack=$1 cpack_config=$2 scratch=$3 ZEVERIVE_REFERENCE=$4 kit=$5 man_source=$6
-version=$7 maintainer=$8 hardened=$9
+version=$7 maintainer=$8 hardened=$9 page=${10}
 need_tool dpkg-deb dpkg
 need_tool dpkg-shlibdeps dpkg-dev
 need_tool gzip gzip
@@ -55,6 +56,7 @@ sort >"$scratch/expected" <<EOT
 -rw-r--r-- root/root ./usr/share/doc/zeverive/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/zeverive/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/zeverive.1.gz
+$([ "$page" = none ] || echo "-rw-r--r-- root/root ./usr/share/zeverive/zeverive.html")
 EOT
 diff "$scratch/expected" "$scratch/files" || fail "unexpected file list in $deb (- expected, + found)"
 closed=$(awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root") { print $1, $2, $6 }' "$scratch/contents")
@@ -88,4 +90,11 @@ case $changelog_head in
     "zeverive ($version) "*) ;;
     *) fail "changelog begins '$changelog_head', not with version $version" ;;
 esac
+if [ "$page" = none ]; then
+    echo "note: the package has no web page: the build made none (apt-get install emscripten)"
+else
+    cmp -s "$page" "$unpacked/usr/share/zeverive/zeverive.html" ||
+        fail "/usr/share/zeverive/zeverive.html in $deb is not $page"
+    echo "ok: /usr/share/zeverive/zeverive.html is the build's page"
+fi
 check_converted_like_reference "$unpacked/usr/bin/zeverive" "$kit" "$scratch"

@@ -24,6 +24,12 @@ git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1 ||
     skip "$source_dir is no git checkout: nothing says which files make the source"
 [ -n "$epoch" ] || skip "no SOURCE_DATE_EPOCH and no commit to take it from"
 fresh_dir "$scratch"
+page_target=
+if command -v emcc >/dev/null 2>&1; then
+    page_target=zeverive_web_page
+else
+    echo "note: emcc not found (apt-get install emscripten): the packages are built without the web page"
+fi
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
     kinds="deb zip"
 else
@@ -51,6 +57,8 @@ build() {
         zip) set -- -DCMAKE_TOOLCHAIN_FILE="$tree/source/$toolchain" &&
              targets=zeverive binary=$build_dir/src/zeverive.exe ;;
     esac
+    # Both packages carry the web page where emcc can make it.
+    [ -z "$page_target" ] || targets="$targets $page_target"
     log=$tree/$kind.log
     {
         SOURCE_DATE_EPOCH=$epoch "$cmake" -S "$tree/source" -B "$build_dir" -G "$generator" \

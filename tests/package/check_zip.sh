@@ -9,15 +9,16 @@
 #
 #   check_zip.sh CMAKE CPACK CPACK_CONFIG SCRATCH PACKAGE_FILE_NAME
 #                REFERENCE_BINARY DEMO_KIT VERSION LICENSE OBJDUMP WINDRES
-#                [EMULATOR...]
+#                PAGE [EMULATOR...]
+# PAGE is the web page the build made, or "none" where it made none.
 set -u
 . "$(dirname "$0")/common.sh"
 
 cmake=$1 cpack=$2 cpack_config=$3 scratch=$4 package_name=$5
 ZEVERIVE_REFERENCE=$6 kit=$7 version=$8 licence=$9
 shift 9
-objdump=$1 windres=$2
-shift 2
+objdump=$1 windres=$2 page=$3
+shift 3
 fresh_dir "$scratch"
 
 "$cpack" --config "$cpack_config" -G ZIP -B "$scratch/out" || fail "cpack -G ZIP failed"
@@ -29,7 +30,9 @@ fresh_dir "$unpacked"
 (cd "$unpacked" && "$cmake" -E tar xf "$zip") || fail "can't unpack $zip"
 (cd "$unpacked" && find . -type f | sort) >"$scratch/files"
 cat "$scratch/files"
-for name in LICENSE.txt README.txt demo.drumkit zeverive.exe; do
+names="LICENSE.txt README.txt demo.drumkit zeverive.exe"
+[ "$page" = none ] || names="$names zeverive.html"
+for name in $names; do
     echo "./$package_name/$name"
 done | sort >"$scratch/expected"
 diff "$scratch/expected" "$scratch/files" || fail "unexpected file list in $zip (- expected, + found)"
@@ -38,6 +41,12 @@ folder=$unpacked/$package_name
 sh "$(dirname "$0")/check_exe.sh" "$objdump" "$windres" "$folder/zeverive.exe" "$version" "$licence" ||
     fail "the exe in $zip: see above"
 cmp -s "$kit" "$folder/demo.drumkit" || fail "demo.drumkit in $zip is not $kit"
+if [ "$page" = none ]; then
+    echo "note: the zip has no web page: the build made none (apt-get install emscripten)"
+else
+    cmp -s "$page" "$folder/zeverive.html" || fail "zeverive.html in $zip is not $page"
+    grep -q 'zeverive\.html' "$folder/README.txt" || fail "README.txt does not mention zeverive.html"
+fi
 
 # check_crlf TEXT: every line of TEXT ends in CR LF, the last one too, and
 # no CR stands anywhere else.
