@@ -300,6 +300,40 @@ def main(results, out_path, mode):
         " no samples reads (`strace -e trace=read,readv,pread64,preadv,lseek`).")
     add("")
 
+    add("## The web page")
+    add("")
+    page_facts = read_facts(os.path.join(results, "page", "facts.txt"))
+    if "missing" in page_facts:
+        add(f"Not measured: {page_facts['missing']}.")
+    else:
+        add(f"The page (`zeverive.html` of this build) in headless {page_facts['chromium']}, driven by"
+            " playwright-core, opened afresh from `file://` for each run; the native tool timed by"
+            f" hyperfine on the command the page runs for its conversion (`{page_facts['command']}`)."
+            " Conversion: from choosing the kit to its table shown (a listing, the conversion, the"
+            " waveforms); zip: from clicking \"Download zip\" to the zip saved. Medians.")
+        add("")
+        add("| kit | kit bytes | runs | page ready | page conversion | native | conversion × native | zip | zip bytes |")
+        add("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+        page_ratios = []
+        ready_times = []
+        for kit, kit_bytes in read_tsv(os.path.join(results, "page", "kits.tsv")):
+            with open(os.path.join(results, "page", f"{kit}.page.json")) as f:
+                timing = json.load(f)
+            with open(os.path.join(results, "page", f"{kit}.native.json")) as f:
+                native = json.load(f)["results"][0]["median"]
+            conversion = statistics.median(timing["conversion_ms"]) / 1000
+            ready = statistics.median(timing["ready_ms"]) / 1000
+            ready_times += [value / 1000 for value in timing["ready_ms"]]
+            page_ratios.append((kit, conversion / native))
+            add(f"| {kit} | {int(kit_bytes):,} | {len(timing['conversion_ms'])} | {fmt_seconds(ready)}"
+                f" | {fmt_seconds(conversion)} | {fmt_seconds(native)} | {conversion / native:.1f}"
+                f" | {fmt_seconds(statistics.median(timing['zip_ms']) / 1000)} | {timing['zip_bytes']:,} |")
+        add("")
+        add(f"Goals: the page ready within 1 s of opening (slowest run {fmt_seconds(max(ready_times))}):"
+            f" {verdict(max(ready_times) <= 1.0, judged)}; its conversion within 3× of native: "
+            + "; ".join(f"{kit} {ratio:.1f}× {verdict(ratio <= 3.0, judged)}" for kit, ratio in page_ratios) + ".")
+    add("")
+
     add("## Long runs of zeros before the first entry")
     add("")
     add("One kit of one 2,000-byte sample that follows a run of zero bytes, stored on disk or left as a"

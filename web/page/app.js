@@ -203,11 +203,12 @@ function conversionFinished() {
     document.body.dataset.conversions = String(Number(document.body.dataset.conversions || 0) + 1);
 }
 
-async function convert() {
+// chosenAt: when the user chose the kits, for the timings.
+async function convert(chosenAt = performance.now()) {
     const generation = ++page.generation;
     const stale = () => generation !== page.generation;
     page.converted = false;
-    page.timings = { chosen: performance.now() };
+    page.timings = { ...page.timings, chosen: chosenAt, tableShown: undefined, zipSaved: undefined };
     element('download').disabled = true;
     element('save-folder').disabled = true;
     element('report').hidden = true;
@@ -523,6 +524,7 @@ async function exists(directory, name) {
 // ---- wiring ------------------------------------------------------------------------
 
 async function choose(files) {
+    const chosenAt = performance.now();
     const { kits, problems, ignored } = await gatherKits(files);
     kits.sort((a, b) => comparePaths(a.path, b.path));
     const notes = [...problems];
@@ -534,7 +536,7 @@ async function choose(files) {
         return;
     }
     page.kits = kits;
-    await convert();
+    await convert(chosenAt);
     if (notes.length) {
         const report = element('report');
         report.textContent = [report.textContent, ...notes].filter(Boolean).join(' ');
