@@ -462,7 +462,8 @@ async function pressTabUntil(page, test, what) {
     throw new Error(`Tab never reaches ${what}`);
 }
 
-// The whole flow by Tab, Enter and Space alone.
+// The whole flow by keyboard: Tab to move, Enter to choose the kits, to
+// download, to open the log and to play, Space for a checkbox as anywhere.
 async function keyboardCase(options, context) {
     const { page, problems } = await openPage(options, context);
     await pressTabUntil(page, () => document.activeElement?.id === 'kit-files', 'the kit picker');
@@ -498,7 +499,6 @@ async function keyboardCase(options, context) {
 // Screenshots at a phone's and a desktop's width, light and dark, kept in
 // the build tree; nothing may stick out sideways on the phone.
 async function layoutCase(options, browser) {
-    const results = [];
     fs.mkdirSync(options.scratch, { recursive: true });
     for (const [width, height] of [[360, 740], [1280, 800]]) {
         for (const scheme of ['light', 'dark']) {
@@ -514,8 +514,7 @@ async function layoutCase(options, browser) {
             await page.screenshot({ path: file, fullPage: true });
             if (options.screenshot && width === 1280 && scheme === 'light')
                 await page.screenshot({ path: options.screenshot });
-            results.push({ page, problems });
-            assert.deepEqual(problems, []);
+            assert.deepEqual(problems, [], 'the page asked the network or logged an error');
             await context.close();
         }
     }
