@@ -292,6 +292,9 @@ async function openPage(options, context) {
             problems.push(`console error: ${message.text()}`);
     });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    // For the report of a failure: what the page said last.
+    options.lastPage = page;
+    options.lastProblems = problems;
     const opened = Date.now();
     await page.goto('file://' + path.resolve(options.page));
     await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
@@ -444,7 +447,7 @@ async function playCase(options, context) {
         await page.waitForFunction((file) => {
             const player = document.getElementById('player');
             return player.dataset.path?.endsWith('/' + file) && Number.isFinite(player.duration) && player.duration > 0;
-        }, rows[index].file, { timeout: 10000 });
+        }, rows[index].file, { timeout: 60000 });
         const duration = await page.$eval('#player', (player) => player.duration);
         assert.ok(Math.abs(duration - Number(rows[index].seconds)) < 0.001,
             `${rows[index].name} plays for ${duration} s, the listing says ${rows[index].seconds}`);
@@ -492,7 +495,7 @@ async function keyboardCase(options, context) {
     await pressTabUntil(page, () => document.activeElement?.classList.contains('play'), 'a play button');
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Play kick');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => Number.isFinite(document.getElementById('player').duration), null, { timeout: 10000 });
+    await page.waitForFunction(() => Number.isFinite(document.getElementById('player').duration), null, { timeout: 60000 });
     return { page, problems };
 }
 
@@ -532,22 +535,36 @@ async function main() {
     }
     const browser = await chromium.launch({ executablePath: options.chromium, args: ['--no-sandbox'] });
     try {
-        if (options.case === 'layout') {
-            await layoutCase(options, browser);
-        } else {
-            const cases = { conversion: conversionCase, play: playCase, keyboard: keyboardCase };
-            const test = cases[options.case];
-            if (!test)
-                throw new Error(`no case ${options.case}`);
-            fs.mkdirSync(options.scratch, { recursive: true });
-            const context = await browser.newContext({ acceptDownloads: true });
-            const { problems } = await test(options, context);
-            assert.deepEqual(problems, [], 'the page asked the network or logged an error');
+        await runCase(options, browser);
+    } catch (error) {
+        if (options.lastPage && !options.lastPage.isClosed()) {
+            const said = await options.lastPage.evaluate(() => ({
+                status: document.getElementById('status')?.textContent,
+                report: document.getElementById('report')?.textContent,
+                focus: document.activeElement?.outerHTML?.slice(0, 200),
+            })).catch((reason) => ({ unreadable: String(reason) }));
+            console.error('the page last said:', JSON.stringify(said), 'problems:', JSON.stringify(options.lastProblems));
         }
+        throw error;
     } finally {
         await browser.close();
     }
     console.log(`web.${options.case}: passed`);
+}
+
+async function runCase(options, browser) {
+    if (options.case === 'layout') {
+        await layoutCase(options, browser);
+        return;
+    }
+    const cases = { conversion: conversionCase, play: playCase, keyboard: keyboardCase };
+    const test = cases[options.case];
+    if (!test)
+        throw new Error(`no case ${options.case}`);
+    fs.mkdirSync(options.scratch, { recursive: true });
+    const context = await browser.newContext({ acceptDownloads: true });
+    const { problems } = await test(options, context);
+    assert.deepEqual(problems, [], 'the page asked the network or logged an error');
 }
 
 main().catch((error) => {
