@@ -469,10 +469,15 @@ async function pressTabUntil(page, test, what) {
 // download, to open the log and to play, Space for a checkbox as anywhere.
 async function keyboardCase(options, context) {
     const { page, problems } = await openPage(options, context);
+    // Asked for first, so that the browser has been told to hand the chooser
+    // over before Enter opens it: asked for together with the key press, it
+    // was missed on a loaded machine.
+    const chooserShown = page.waitForEvent('filechooser', { timeout: 60000 });
     await pressTabUntil(page, () => document.activeElement?.id === 'kit-files', 'the kit picker');
     assert.equal(await page.$eval('#kit-files', (input) => input.labels[0].textContent), 'Choose kits');
     const before = await conversionsDone(page);
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+    await page.keyboard.press('Enter');
+    const chooser = await chooserShown;
     await chooser.setFiles([options.demo]);
     await waitForConversion(page, before);
 
