@@ -87,6 +87,12 @@ flag_result set_flag(char flag, command_line& parsed)
     case 'v':
         parsed.verbose = true;
         return flag_result::known;
+    case 't':
+        parsed.test = true;
+        return flag_result::known;
+    case 'r':
+        parsed.recover = true;
+        return flag_result::known;
     default:
         return flag_result::unknown;
     }
@@ -117,7 +123,7 @@ bool parse_long_option(const std::vector<std::string>& arguments, std::size_t& n
         const char* name;
         char flag;
     } flags[] = {{"--list", 'l'}, {"--kit-folders", 'k'}, {"--verbose", 'v'},
-                 {"--help", 'h'}, {"--version", 'V'}};
+                 {"--test", 't'}, {"--recover", 'r'}, {"--help", 'h'}, {"--version", 'V'}};
     for (const auto& known : flags) {
         if (name != known.name)
             continue;
@@ -166,6 +172,28 @@ bool parse_short_options(const std::vector<std::string>& arguments, std::size_t&
     return true;
 }
 
+// Testing writes nothing: it takes -v, and nothing that says where or how
+// to write, nor -r, which writes.
+void refuse_what_test_cannot_take(command_line& parsed)
+{
+    if (!parsed.test)
+        return;
+    const struct {
+        bool given;
+        const char* option;
+    } refused_with_test[] = {
+        {!parsed.output_directory.empty(), "-d"}, {!parsed.instruments.empty(), "-i"},
+        {parsed.kit_folders, "-k"},               {parsed.list, "-l"},
+        {parsed.recover, "-r"},
+    };
+    for (const auto& other : refused_with_test) {
+        if (other.given) {
+            parsed = refused(std::string("option '-t' takes no '") + other.option + "'");
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 command_line parse_command_line(const std::vector<std::string>& arguments)
@@ -195,6 +223,7 @@ command_line parse_command_line(const std::vector<std::string>& arguments)
     if (!parsed.note_map_path.empty() && parsed.instruments.empty())
         return refused("option '-m' needs '-i': the note map is for instrument files");
     parsed.patterns.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+    refuse_what_test_cannot_take(parsed);
     return parsed;
 }
 

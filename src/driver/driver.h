@@ -31,6 +31,8 @@ struct command_line {
     command_action action = command_action::run;
     std::string message;  // the one line that says what is wrong with it
     bool list = false;
+    bool test = false;     // -t: read every kit through, write nothing
+    bool recover = false;  // -r: go on past damage
     bool kit_folders = false;
     bool verbose = false;
     std::string output_directory;  // empty for the current directory

@@ -20,6 +20,10 @@ struct run_state {
     std::int32_t skipped_samples = 0;
     std::int32_t listed_samples = 0;
     std::int64_t listed_bytes = 0;
+    std::int32_t tested_samples = 0;
+    std::int64_t tested_bytes = 0;
+    std::int32_t recovered_kits = 0;     // kits that needed recovering
+    std::int32_t recovered_samples = 0;  // what those kits yielded
     std::set<std::string> kit_folders_taken;  // folded names of this run's kit folders
 };
 
@@ -86,6 +90,9 @@ outcome write_instruments(const std::string& kit_file_name, const instrument_req
         say("- no instrument files for a kit without samples.\n");
         return outcome::done;
     }
+    if (converted.recovered)
+        say("o the instrument files hold only the %i recovered samples.\n",
+            static_cast<int>(converted.samples.size()));
     instrument_kit kit{kit_stem(kit_file_name), {}};
     for (const converted_sample& sample : converted.samples)
         kit.samples.push_back({sample.stored_name, sample.file_name, sample.data_bytes});
@@ -97,6 +104,12 @@ void add_to_tally(const kit_outcome& outcome, run_state& state)
     state.skipped_samples += outcome.skipped_samples;
     state.listed_samples += outcome.listed_samples;
     state.listed_bytes += outcome.listed_bytes;
+    state.tested_samples += outcome.tested_samples;
+    state.tested_bytes += outcome.tested_bytes;
+    if (outcome.recovered) {
+        ++state.recovered_kits;
+        state.recovered_samples += outcome.recovered_samples;
+    }
 }
 
 // The fifth field of a listing with -i: each sample's note, from the whole
@@ -158,7 +171,8 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
             else if (written != outcome::done)
                 return pattern_result_of(written);
         }
-        if (converted.result == outcome::kit_failed)
+        // A kit that needed recovering is not a kit converted completely.
+        if (converted.result == outcome::kit_failed || converted.recovered)
             count_failed_kit(state);
         if (stops_the_run(converted.result))
             return pattern_result_of(converted.result);
@@ -180,7 +194,15 @@ void print_interrupted()
     say("- interrupted! the run stopped; no half-written file was kept.\n");
 }
 
-void print_closing_report(const run_state& state)
+// Only when some kit needed it: over intact kits -r prints what a
+// conversion prints.
+void print_recovered(const command_line& command, const run_state& state)
+{
+    if (command.recover && state.recovered_kits > 0)
+        say("o recovered samples: %i\n", static_cast<int>(state.recovered_samples));
+}
+
+void print_closing_report(const command_line& command, const run_state& state)
 {
     if (state.failed_kits > 0)
         say("- some files could not be converted!\n");
@@ -188,11 +210,12 @@ void print_closing_report(const run_state& state)
         say("+ all kits converted successfully.\n");
     say("o skipped files: %i   skipped samples: %i\n",
                 static_cast<int>(state.skipped_files), static_cast<int>(state.skipped_samples));
+    print_recovered(command, state);
     say("thanks for using ZEVERIVE!\n");
     say("%s   %s\n", ZEVERIVE_CONTACT, ZEVERIVE_HOMEPAGE);
 }
 
-void print_listing_report(const run_state& state)
+void print_listing_report(const command_line& command, const run_state& state)
 {
     if (state.failed_kits > 0)
         say("- some files could not be listed!\n");
@@ -201,16 +224,31 @@ void print_listing_report(const run_state& state)
     say("o skipped files: %i   listed samples: %i (%lld bytes, %s seconds)\n",
                 static_cast<int>(state.skipped_files), static_cast<int>(state.listed_samples),
                 static_cast<long long>(state.listed_bytes), seconds_text(state.listed_bytes).c_str());
+    print_recovered(command, state);
+}
+
+void print_test_report(const run_state& state)
+{
+    if (state.failed_kits > 0)
+        say("- some kits are damaged!\n");
+    else
+        say("+ all kits are intact.\n");
+    say("o damaged files: %i   tested samples: %i (%lld bytes, %s seconds)\n",
+        static_cast<int>(state.skipped_files), static_cast<int>(state.tested_samples),
+        static_cast<long long>(state.tested_bytes), seconds_text(state.tested_bytes).c_str());
 }
 
 kit_settings settings_for(const command_line& command)
 {
     kit_settings settings;
-    settings.action = command.list ? kit_action::list : kit_action::convert;
+    settings.action = command.test ? kit_action::test
+                      : command.list ? kit_action::list
+                                     : kit_action::convert;
+    settings.recover = command.recover;
     settings.output.directory = command.output_directory;
     settings.output.whole_names = command.kit_folders;
     // Listing writes nothing, instrument files included.
-    settings.collect_samples = !command.instruments.empty() && !command.list;
+    settings.collect_samples = !command.instruments.empty() && settings.action == kit_action::convert;
     settings.output.show_reasons = command.verbose;
     settings.output.on_terminal = standard_output_is_terminal();
     return settings;
@@ -255,10 +293,12 @@ exit_status run_batch(const command_line& command)
         return exit_status::fatal;
     }
 
-    if (command.list)
-        print_listing_report(state);
+    if (command.test)
+        print_test_report(state);
+    else if (command.list)
+        print_listing_report(command, state);
     else
-        print_closing_report(state);
+        print_closing_report(command, state);
     return state.failed_kits > 0 ? exit_status::some_kits_failed : exit_status::success;
 }
 

@@ -34,13 +34,18 @@ void print_help()
         "                       then the General MIDI notes guessed from the names\n"
         "  -l, --list           list each kit's samples (name, file, bytes, seconds;\n"
         "                       with -i also the note); write nothing\n"
+        "  -t, --test           read every kit through and say whether it is intact;\n"
+        "                       write nothing (takes -v only)\n"
+        "  -r, --recover        go on past damage and past the count; write only whole\n"
+        "                       entries (with -l: list what it would write)\n"
         "  -v, --verbose        after each failure, the system's reason\n"
         "  -h, -?, --help       show this text\n"
         "  -V, --version        show the version\n"
         "  --                   end of options: every argument after it is a pattern\n"
         "\n"
         "Exit status: 0 all kits converted, 1 an output file could not be made,\n"
-        "2 a command line that can't be run, 3 some kits could not be converted.\n"
+        "2 a command line that can't be run, 3 some kits could not be converted\n"
+        "(with -t: some kits are damaged; with -r: some kits needed recovering).\n"
         "ZEVERIVE %s   %s\n",
         ZEVERIVE_VERSION, ZEVERIVE_HOMEPAGE);
 }

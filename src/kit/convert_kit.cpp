@@ -1,26 +1,12 @@
 // Converting and listing: the walk over a kit's entries from the reader,
 // printing every step.
-#include "kit/kit.h"
+#include "kit/kit_walk.h"
 
-#include "kit/reader.h"
 #include "names/names.h"
-#include "wav/wav.h"
 
 #include <cstdio>
 
 namespace zeverive {
-
-namespace {
-
-// One kit's walk: the kit, what to do, and what the walk has seen so far.
-struct kit_walk {
-    kit_reader& reader;
-    const kit_settings& settings;
-    kit_outcome outcome;
-    std::set<std::string> names_taken;  // folded names of the kit's files
-    std::size_t samples_seen = 0;       // entries with data so far
-    bool folder_ready = false;
-};
 
 outcome cut_short(const kit_walk& walk)
 {
@@ -61,7 +47,7 @@ std::string logged_name(const kit_walk& walk, const std::string& stored_name)
     return walk.settings.output.whole_names ? stored_name : utf8_from_host_name(stored_name);
 }
 
-outcome list_sample(kit_walk& walk, const kit_entry& entry, const std::string& path)
+void list_line(kit_walk& walk, const kit_entry& entry, const std::string& path)
 {
     // Tabs part the fields, and no other line has one: `cut -s -f2` gives
     // the file names. Control bytes would break the columns, so they never
@@ -76,32 +62,21 @@ outcome list_sample(kit_walk& walk, const kit_entry& entry, const std::string& p
     say("%s\t%s\t%u\t%s%s\n", shown(logged_name(walk, entry.name), shown_safely).c_str(),
         shown(path, shown_safely).c_str(), static_cast<unsigned>(entry.data_bytes),
         seconds_text(entry.data_bytes).c_str(), note_field.c_str());
-    if (skip_entry_data(walk.reader) != read_result::ok)
-        return cut_short(walk);
+}
+
+void count_listed(kit_walk& walk, const kit_entry& entry)
+{
     ++walk.outcome.listed_samples;
     walk.outcome.listed_bytes += entry.data_bytes;
-    return outcome::done;
 }
 
-void note_sample(kit_walk& walk, const kit_entry& entry, const std::string& name)
+void sample_line(const kit_walk& walk, const kit_entry& entry, const std::string& path)
 {
-    if (walk.settings.collect_samples)
-        walk.outcome.samples.push_back({entry.name, name, entry.data_bytes});
+    const output_settings& output = walk.settings.output;
+    say("-> sample '%s' ('%s'), len=%i bytes\n", shown(logged_name(walk, entry.name), output).c_str(),
+        shown(path, output).c_str(), static_cast<int>(entry.data_bytes));
 }
 
-bool sink_wants(const kit_walk& walk, std::size_t sample)
-{
-    return walk.settings.sink != nullptr && walk.settings.sink->wants(sample);
-}
-
-enum class sample_read {
-    whole,
-    cut_short,    // the kit ends inside the data: the rest is silence
-    failed,       // a read error: no file may be made of it
-    out_of_memory,  // reported; the run must end
-};
-
-// The sample's data, read into a file's buffer.
 sample_read read_sample(kit_walk& walk, sample_buffer& buffer, const kit_entry& entry)
 {
     if (!allocate_sample_buffer(buffer, entry.data_bytes)) {
@@ -120,6 +95,59 @@ sample_read read_sample(kit_walk& walk, sample_buffer& buffer, const kit_entry& 
         return sample_read::failed;
     }
     return sample_read::failed;
+}
+
+outcome write_sample_file(kit_walk& walk, const std::string& name, sample_buffer& buffer)
+{
+    const output_settings& output = walk.settings.output;
+    switch (write_wav(output.directory, name, buffer, kit_format::sample_rate_hz, output)) {
+    case publish_result::written:
+        return outcome::done;
+    case publish_result::exists:
+        ++walk.outcome.skipped_samples;
+        return outcome::done;
+    case publish_result::not_written:
+    case publish_result::fatal:
+        return outcome::fatal;
+    case publish_result::interrupted:
+        return outcome::interrupted;
+    }
+    return outcome::fatal;
+}
+
+namespace {
+
+bool sink_wants(const kit_walk& walk, std::size_t sample)
+{
+    return walk.settings.sink != nullptr && walk.settings.sink->wants(sample);
+}
+
+void note_sample(kit_walk& walk, const kit_entry& entry, const std::string& name)
+{
+    if (walk.settings.collect_samples)
+        walk.outcome.samples.push_back({entry.name, name, entry.data_bytes});
+}
+
+}  // namespace
+
+outcome hand_on(kit_walk& walk, const kit_entry& entry, const std::string& name, std::size_t sample,
+                const unsigned char* data)
+{
+    note_sample(walk, entry, name);
+    if (sink_wants(walk, sample))
+        return walk.settings.sink->take(sample, data, entry.data_bytes);
+    return outcome::done;
+}
+
+namespace {
+
+outcome list_sample(kit_walk& walk, const kit_entry& entry, const std::string& path)
+{
+    list_line(walk, entry, path);
+    if (skip_entry_data(walk.reader) != read_result::ok)
+        return cut_short(walk);
+    count_listed(walk, entry);
+    return outcome::done;
 }
 
 // A sample whose file is there already: its data is passed over, unless
@@ -144,16 +172,14 @@ outcome pass_existing(kit_walk& walk, const kit_entry& entry, const std::string&
     case sample_read::failed:
         return cut_short(walk);
     }
-    note_sample(walk, entry, name);
-    return walk.settings.sink->take(sample, buffer.data(), entry.data_bytes);
+    return hand_on(walk, entry, name, sample, buffer.data());
 }
 
 outcome extract(kit_walk& walk, const kit_entry& entry, const std::string& name)
 {
     const output_settings& output = walk.settings.output;
     const std::string path = join_path(output.directory, name);
-    say("-> sample '%s' ('%s'), len=%i bytes\n", shown(logged_name(walk, entry.name), output).c_str(),
-        shown(path, output).c_str(), static_cast<int>(entry.data_bytes));
+    sample_line(walk, entry, path);
     if (!ready_folder(walk))
         return outcome::fatal;
     const std::size_t sample = walk.samples_seen++;
@@ -175,26 +201,14 @@ outcome extract(kit_walk& walk, const kit_entry& entry, const std::string& name)
     case sample_read::failed:
         return cut_short(walk);
     }
-    switch (write_wav(output.directory, name, buffer, kit_format::sample_rate_hz, output)) {
-    case publish_result::written:
-        break;
-    case publish_result::exists:
-        ++walk.outcome.skipped_samples;
-        break;
-    case publish_result::not_written:
-    case publish_result::fatal:
-        return outcome::fatal;
-    case publish_result::interrupted:
-        return outcome::interrupted;
-    }
+    const outcome written = write_sample_file(walk, name, buffer);
+    if (written != outcome::done)
+        return written;
     // A kit cut short still yields a file of the announced size, its
     // missing tail silence; then the kit ends.
     if (read == sample_read::cut_short)
         return cut_short(walk);
-    note_sample(walk, entry, name);
-    if (sink_wants(walk, sample))
-        return walk.settings.sink->take(sample, buffer.data(), entry.data_bytes);
-    return outcome::done;
+    return hand_on(walk, entry, name, sample, buffer.data());
 }
 
 outcome walk_entry(kit_walk& walk)
@@ -221,6 +235,7 @@ outcome walk_entry(kit_walk& walk)
     case kit_action::convert:
         return extract(walk, entry, name);
     case kit_action::list:
+    case kit_action::test:
         return list_sample(walk, entry, join_path(walk.settings.output.directory, name));
     }
     return outcome::fatal;
@@ -263,6 +278,8 @@ outcome walk_kit(kit_walk& walk)
     return outcome::done;
 }
 
+}  // namespace
+
 void print_kit_end(const kit_walk& walk)
 {
     switch (walk.settings.action) {
@@ -273,10 +290,11 @@ void print_kit_end(const kit_walk& walk)
         say("+ total: %i samples, %lld bytes, %s seconds\n", static_cast<int>(walk.outcome.listed_samples),
             static_cast<long long>(walk.outcome.listed_bytes), seconds_text(walk.outcome.listed_bytes).c_str());
         break;
+    case kit_action::test:
+        say("+ kit is intact.\n");
+        break;
     }
 }
-
-}  // namespace
 
 std::string seconds_text(std::int64_t data_bytes)
 {
@@ -307,10 +325,16 @@ kit_outcome convert_kit(const std::string& path, const kit_settings& settings)
     }
     say("--> kit '%s' opened\n", shown(path, settings.output).c_str());
     kit_walk walk{reader, settings, {}, {}, 0, false};
-    walk.outcome.result = walk_kit(walk);
+    if (settings.action == kit_action::test) {
+        walk.outcome.result = test_entries(walk);
+    } else if (settings.recover) {
+        walk.outcome.result = recover_entries(walk);
+    } else {
+        walk.outcome.result = walk_kit(walk);
+        if (walk.outcome.result == outcome::done)
+            print_kit_end(walk);
+    }
     close_kit(reader);
-    if (walk.outcome.result == outcome::done)
-        print_kit_end(walk);
     return walk.outcome;
 }
 

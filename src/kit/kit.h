@@ -16,6 +16,7 @@ namespace zeverive {
 enum class kit_action {
     convert,  // write each sample as a WAV file
     list,     // print a line about each sample and pass over its data
+    test,     // read every byte, write nothing, say whether the kit is intact
 };
 
 // What a conversion hands on of each sample's data as it passes, so that
@@ -28,6 +29,9 @@ struct sample_sink {
 
 struct kit_settings {
     kit_action action = kit_action::convert;
+    // Converting or listing, go on past damage and past the count, and take
+    // only the entries that the chain of entries shows to be whole.
+    bool recover = false;
     bool collect_samples = false;  // note every sample whose file is there, for instrument files
     // Where this kit's files go and how they are named. A kit folder is
     // made, parents and all, when its first file is written.
@@ -52,9 +56,16 @@ struct kit_outcome {
     std::int32_t skipped_samples = 0;  // their file already existed
     std::int32_t listed_samples = 0;
     std::int64_t listed_bytes = 0;
+    std::int32_t tested_samples = 0;
+    std::int64_t tested_bytes = 0;
+    // Recovering: the kit needed it (damage, or entries past its count),
+    // and the samples it yielded.
+    bool recovered = false;
+    std::int32_t recovered_samples = 0;
 };
 
-// Converts or lists the kit, as the settings say, printing every step.
+// Converts, lists, tests or recovers the kit, as the settings say,
+// printing every step.
 kit_outcome convert_kit(const std::string& path, const kit_settings& settings);
 
 // The file name a sample gets in its kit's folder, as the host stores it:

@@ -91,21 +91,50 @@ read_result next_entry(kit_reader& reader, kit_entry& entry)
     // The name, three bytes nobody interprets, and the length, in one read:
     // listing a kit then reads nothing but its entries' heads.
     unsigned char head[kit_format::entry_head_bytes];
+    const std::int64_t head_offset = reader.file.position_bytes;
     entry = kit_entry{};
-    entry.head_offset = reader.file.position_bytes;
+    entry.head_offset = head_offset;
     if (read_input(reader.file, head, sizeof head) != sizeof head)
         return short_read(reader.file);
     --reader.entries_left;
+    entry = parse_entry_head(head, head_offset);
+    if (entry.length > kit_format::max_sample_length)
+        return read_result::too_long;
+    reader.data_left_bytes = entry.data_bytes;
+    return read_result::ok;
+}
+
+kit_entry parse_entry_head(const unsigned char* head, std::int64_t head_offset)
+{
+    kit_entry entry;
     const auto* name = reinterpret_cast<const char*>(head);
     entry.name.assign(name, std::find(name, name + kit_format::name_bytes, '\0'));
     entry.length = little_endian_i32(head + kit_format::name_bytes + kit_format::gap_bytes);
-    entry.data_offset = reader.file.position_bytes;
-    if (entry.length > kit_format::max_sample_length)
-        return read_result::too_long;
-    if (entry.length > 0)
+    entry.head_offset = head_offset;
+    entry.data_offset = head_offset + static_cast<std::int64_t>(kit_format::entry_head_bytes);
+    if (entry.length > 0 && entry.length <= kit_format::max_sample_length)
         entry.data_bytes = kit_format::bytes_per_value * static_cast<std::uint32_t>(entry.length);
-    reader.data_left_bytes = entry.data_bytes;
-    return read_result::ok;
+    return entry;
+}
+
+read_result read_kit_bytes(kit_reader& reader, std::int64_t offset, unsigned char* out,
+                           std::size_t bytes)
+{
+    reader.data_left_bytes = 0;
+    input_file& file = reader.file;
+    if (offset > file.size_bytes)
+        return read_result::cut_short;
+    if (!seek_input(file, offset))
+        return read_result::read_failed;
+    const std::size_t delivered = read_input(file, out, bytes);
+    if (delivered == bytes)
+        return read_result::ok;
+    if (static_cast<std::int64_t>(delivered) < file.size_bytes - offset) {
+        if (!host_gave_a_reason(file))
+            file.error.text = "the kit's file gave fewer bytes than its size";
+        return read_result::read_failed;
+    }
+    return read_result::cut_short;
 }
 
 read_result read_entry_data(kit_reader& reader, unsigned char* out, std::size_t bytes)

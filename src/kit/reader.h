@@ -63,4 +63,12 @@ read_result read_entry_data(kit_reader& reader, unsigned char* out, std::size_t 
 // holds less.
 read_result skip_entry_data(kit_reader& reader);
 
+// An entry's head from its 39 stored bytes, found at `head_offset`.
+kit_entry parse_entry_head(const unsigned char* head, std::int64_t head_offset);
+
+// Reads `bytes` at `offset`, wherever the kit stands; ok, cut_short (the
+// file holds fewer) or read_failed. The entry's data left is then none.
+read_result read_kit_bytes(kit_reader& reader, std::int64_t offset, unsigned char* out,
+                           std::size_t bytes);
+
 }  // namespace zeverive

@@ -151,6 +151,11 @@ void skip_zero_bytes(input_file& file);
 // Moves forward; false, without moving, when fewer bytes remain.
 bool skip_input(input_file& file, std::int64_t bytes);
 
+// Moves to `offset` from the start, back or forward, within the file;
+// false, without moving, when the host can't (then `error` says why) or the
+// offset lies outside the file. A move within what is buffered reads nothing.
+bool seek_input(input_file& file, std::int64_t offset);
+
 void close_input(input_file& file);
 
 // ---- WAV output -------------------------------------------------------------

@@ -243,6 +243,29 @@ bool skip_input(input_file& file, std::int64_t bytes)
     return true;
 }
 
+bool seek_input(input_file& file, std::int64_t offset)
+{
+    if (offset < 0 || offset > file.size_bytes)
+        return false;
+    host_input& input = *file.host;
+    // The buffer holds the file's bytes from `position - begin` on, whether
+    // handed out already or not.
+    const std::int64_t buffer_start = file.position_bytes - static_cast<std::int64_t>(input.begin);
+    const std::int64_t buffer_end = buffer_start + static_cast<std::int64_t>(input.end);
+    if (offset >= buffer_start && offset <= buffer_end) {
+        input.begin = static_cast<std::size_t>(offset - buffer_start);
+        file.position_bytes = offset;
+        return true;
+    }
+    if (::lseek(input.descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        record_error(file, errno);
+        return false;
+    }
+    input.begin = input.end = 0;
+    file.position_bytes = offset;
+    return true;
+}
+
 void close_input(input_file& file)
 {
     if (file.host != nullptr) {

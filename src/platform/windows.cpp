@@ -234,6 +234,18 @@ bool skip_input(input_file& file, std::int64_t bytes)
     return true;
 }
 
+bool seek_input(input_file& file, std::int64_t offset)
+{
+    if (offset < 0 || offset > file.size_bytes)
+        return false;
+    if (_fseeki64(file.host->stream, offset, SEEK_SET) != 0) {
+        file.error.code = GetLastError();
+        return false;
+    }
+    file.position_bytes = offset;
+    return true;
+}
+
 void close_input(input_file& file)
 {
     if (file.host != nullptr) {

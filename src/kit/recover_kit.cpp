@@ -1,0 +1,198 @@
+// Recovering (-r): a conversion or a listing that goes on past damage and
+// past the count, writing only entries that the chain shows to be whole
+// and whose data was read without error. On an intact kit it prints and
+// writes what a conversion does.
+#include "kit/kit_walk.h"
+#include "kit/recovery.h"
+
+namespace zeverive {
+
+namespace {
+
+struct kit_recovery {
+    kit_walk& walk;
+    recovery_walk chain;
+    bool needed = false;  // damage met, or entries past the count
+};
+
+void say_damage(const walk_step& step)
+{
+    say("o damage at byte %lld: looking for the next entry\n", static_cast<long long>(step.damage_offset));
+    if (step.found_offset >= 0)
+        say("+ next entry found at byte %lld (%lld bytes passed over)\n", static_cast<long long>(step.found_offset),
+            static_cast<long long>(step.found_offset - step.damage_offset));
+    else
+        say("- no further entry found\n");
+}
+
+void say_cut(const walk_step& step)
+{
+    if (step.kind == step_kind::cut_entry)
+        say("o the file ends inside this sample: the rest is silence\n");
+}
+
+// A sample's data read, or passed over when a listing needs none of it.
+// false: a read error abandoned the sample (reported).
+bool take_data(kit_recovery& recovery, const walk_step& step, sample_buffer& buffer, outcome& result)
+{
+    kit_walk& walk = recovery.walk;
+    if (walk.settings.action == kit_action::list)
+        return skip_entry_data(walk.reader) == read_result::ok || step.kind == step_kind::cut_entry;
+    switch (read_sample(walk, buffer, step.entry)) {
+    case sample_read::whole:
+        return true;
+    case sample_read::cut_short:
+        if (step.kind == step_kind::cut_entry)
+            return true;
+        break;  // the file got shorter under the run: a read error
+    case sample_read::out_of_memory:
+        result = outcome::fatal;
+        return false;
+    case sample_read::failed:
+        break;
+    }
+    say("- read error inside the sample at byte %lld: sample abandoned\n",
+        static_cast<long long>(step.entry.head_offset));
+    report_reason(walk.reader.file.error, walk.settings.output);
+    walk.reader.file.error = {};
+    return false;
+}
+
+outcome write_recovered(kit_recovery& recovery, const walk_step& step, sample_buffer& buffer)
+{
+    kit_walk& walk = recovery.walk;
+    const std::string name = file_name_for(walk, step.entry.name);
+    const std::string path = join_path(walk.settings.output.directory, name);
+    ++walk.outcome.recovered_samples;
+    if (walk.settings.action == kit_action::list) {
+        list_line(walk, step.entry, path);
+        count_listed(walk, step.entry);
+        say_cut(step);
+        return outcome::done;
+    }
+    sample_line(walk, step.entry, path);
+    if (!ready_folder(walk))
+        return outcome::fatal;
+    const std::size_t sample = walk.samples_seen++;
+    if (path_exists(path)) {
+        report_existing(path, walk.settings.output);
+        ++walk.outcome.skipped_samples;
+    } else {
+        const outcome written = write_sample_file(walk, name, buffer);
+        if (written != outcome::done)
+            return written;
+    }
+    say_cut(step);
+    return hand_on(walk, step.entry, name, sample, buffer.data());
+}
+
+// An entry with data: written when it is whole and leads on.
+outcome recover_sample(kit_recovery& recovery, const walk_step& step)
+{
+    sample_buffer buffer;
+    outcome result = outcome::done;
+    const bool read = take_data(recovery, step, buffer, result);
+    if (result != outcome::done)
+        return result;
+    const bool chains = step.kind == step_kind::cut_entry ||
+                        entry_chains(recovery.chain, step.entry, step.counted);
+    if (!read) {
+        recovery.needed = true;
+        return outcome::done;
+    }
+    if (!chains)
+        return outcome::done;  // the damage is the next step
+    if (!step.counted || step.kind == step_kind::cut_entry)
+        recovery.needed = true;
+    return write_recovered(recovery, step, buffer);
+}
+
+outcome recover_steps(kit_recovery& recovery)
+{
+    for (;;) {
+        if (interrupt_requested())
+            return outcome::interrupted;
+        const walk_step step = next_step(recovery.chain);
+        switch (step.kind) {
+        case step_kind::entry:
+        case step_kind::cut_entry: {
+            const outcome recovered = recover_sample(recovery, step);
+            if (recovered != outcome::done)
+                return recovered;
+            break;
+        }
+        case step_kind::empty:
+            say("o empty...\n");
+            if (!step.counted)
+                recovery.needed = true;
+            break;
+        case step_kind::damage:
+            say_damage(step);
+            recovery.needed = true;
+            break;
+        case step_kind::joined_kit:
+            say("o another kit's head at byte %lld: its entries follow\n",
+                static_cast<long long>(step.damage_offset));
+            recovery.needed = true;
+            break;
+        case step_kind::trailing:
+            break;
+        case step_kind::read_failed:
+            report_cut_short(recovery.walk.reader.file.error, recovery.walk.settings.output);
+            recovery.needed = true;
+            return outcome::done;
+        case step_kind::end:
+            if (recovery.chain.counted_left > 0)
+                recovery.needed = true;  // fewer entries than counted
+            return outcome::done;
+        }
+    }
+}
+
+}  // namespace
+
+outcome recover_entries(kit_walk& walk)
+{
+    kit_recovery recovery{walk, recovery_walk{walk.reader}};
+    const read_result head = read_kit_head(walk.reader);
+    switch (head) {
+    case read_result::ok:
+        say("+ %i samples\n", static_cast<int>(walk.reader.sample_count));
+        if (walk.reader.sample_count > kit_format::max_sample_count) {
+            say("- too many samples! file must be corrupt!\n");
+            say("o the count is passed over: the entries decide\n");
+            recovery.needed = true;
+        }
+        break;
+    case read_result::not_a_kit:
+        break;
+    case read_result::too_many:
+    case read_result::too_long:
+    case read_result::cut_short:
+    case read_result::read_failed:
+        return cut_short(walk);
+    }
+    switch (start_recovery(recovery.chain, head)) {
+    case recovery_start::entries:
+        break;
+    case recovery_start::not_a_kit:
+        say("not a .drumkit file!\a\n");
+        return outcome::kit_failed;
+    case recovery_start::read_failed:
+        return cut_short(walk);
+    }
+    const outcome walked = recover_steps(recovery);
+    if (walked != outcome::done)
+        return walked;
+    walk.outcome.recovered = recovery.needed;
+    if (!recovery.needed) {
+        print_kit_end(walk);
+        return outcome::done;
+    }
+    if (walk.settings.action == kit_action::list)
+        print_kit_end(walk);
+    say("o recovered %i of an unknown number of samples\n", static_cast<int>(walk.outcome.recovered_samples));
+    return outcome::done;
+}
+
+}  // namespace zeverive

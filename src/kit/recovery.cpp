@@ -1,0 +1,464 @@
+#include "kit/recovery.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace zeverive {
+
+namespace {
+
+constexpr std::size_t head_bytes = kit_format::entry_head_bytes;
+constexpr std::size_t length_at = kit_format::name_bytes + kit_format::gap_bytes;
+// A chain may pass so many heads of zeros as empty entries; a longer run of
+// zeros is a run of zeros, passed in one step.
+constexpr int max_zero_heads = 64;
+// The search reads the kit a block at a time.
+constexpr std::size_t search_block_bytes = 64 * 1024;
+
+std::int64_t file_size(const recovery_walk& walk)
+{
+    return walk.reader.file.size_bytes;
+}
+
+std::int64_t entry_end(const kit_entry& entry)
+{
+    return entry.data_offset + entry.data_bytes;
+}
+
+std::int64_t entry_end_or_head(const kit_entry& entry)
+{
+    return entry.length > 0 ? entry_end(entry)
+                            : entry.head_offset + static_cast<std::int64_t>(head_bytes);
+}
+
+std::int32_t stored_length(const unsigned char* head)
+{
+    const unsigned char* bytes = head + length_at;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
+                                     static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+// Every head a conversion accepts: names of any bytes, empty entries too.
+bool plausible(const kit_entry& entry)
+{
+    return entry.length <= kit_format::max_sample_length;
+}
+
+bool printable_byte(unsigned char byte)
+{
+    return byte >= 0x20 && byte != 0x7F;
+}
+
+// What the search asks more of a head: a name of printable bytes (Windows-
+// 1252 letters included), not empty, up to its NUL.
+bool printable_name(const unsigned char* head)
+{
+    if (!printable_byte(head[0]))
+        return false;
+    for (std::size_t i = 1; i < kit_format::name_bytes && head[i] != 0; ++i) {
+        if (!printable_byte(head[i]))
+            return false;
+    }
+    return true;
+}
+
+bool is_magic(const unsigned char* bytes)
+{
+    return std::memcmp(bytes, kit_format::magic.data(), kit_format::magic_bytes) == 0;
+}
+
+bool all_zero(const unsigned char* bytes, std::size_t count)
+{
+    return std::all_of(bytes, bytes + count, [](unsigned char byte) { return byte == 0; });
+}
+
+// A head that settles a chain: a printable name and data that fits the file.
+bool settles_chain(const unsigned char* head, const kit_entry& entry, std::int64_t size)
+{
+    return entry.length >= 1 && plausible(entry) && entry_end(entry) <= size && printable_name(head);
+}
+
+// The first byte that is not zero at or after `offset`; the file's size
+// when there is none.
+std::int64_t first_non_zero(recovery_walk& walk, std::int64_t offset)
+{
+    input_file& file = walk.reader.file;
+    if (offset >= file.size_bytes || !seek_input(file, offset))
+        return file.size_bytes;
+    skip_zero_bytes(file);
+    return file.position_bytes;
+}
+
+// The bytes of a head at `offset`, as many as the file holds up to 39.
+struct raw_head {
+    unsigned char bytes[head_bytes] = {};
+    std::size_t got = 0;
+    bool failed = false;
+};
+
+raw_head read_raw_head(recovery_walk& walk, std::int64_t offset)
+{
+    raw_head raw;
+    raw.got = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(head_bytes), file_size(walk) - offset));
+    raw.failed = read_kit_bytes(walk.reader, offset, raw.bytes, raw.got) != read_result::ok;
+    return raw;
+}
+
+// Whether a chain of plausible heads runs from `offset` to a head that
+// settles it, another kit's head, or the end of the file. Each head is
+// looked at once per kit: what a chain showed is kept for the next.
+bool chain_settles(recovery_walk& walk, std::int64_t offset)
+{
+    const std::int64_t size = file_size(walk);
+    std::vector<std::int64_t> path;
+    std::int64_t at = offset;
+    int zero_heads = 0;
+    bool settled = false;
+    bool known = true;  // false when a read failed: nothing learnt
+    for (;;) {
+        if (at == size || walk.chained.count(at) != 0) {
+            settled = true;
+            break;
+        }
+        if (walk.unchained.count(at) != 0)
+            break;
+        const raw_head raw = read_raw_head(walk, at);
+        if (raw.failed) {
+            known = false;
+            break;
+        }
+        if (raw.got >= kit_format::magic_bytes && is_magic(raw.bytes)) {
+            settled = true;
+            break;
+        }
+        if (raw.got < head_bytes) {
+            settled = all_zero(raw.bytes, raw.got);
+            break;
+        }
+        const kit_entry entry = parse_entry_head(raw.bytes, at);
+        if (!plausible(entry))
+            break;
+        path.push_back(at);
+        if (entry_end(entry) > size) {
+            // The last entry, cut by the end of the file.
+            settled = entry.length >= 1 && printable_name(raw.bytes);
+            break;
+        }
+        if (settles_chain(raw.bytes, entry, size)) {
+            settled = true;
+            break;
+        }
+        if (all_zero(raw.bytes, head_bytes) && ++zero_heads > max_zero_heads)
+            break;
+        at = entry_end_or_head(entry);
+    }
+    if (known) {
+        auto& kept = settled ? walk.chained : walk.unchained;
+        kept.insert(path.begin(), path.end());
+        if (!settled)
+            walk.unchained.insert(at);
+    }
+    return settled;
+}
+
+struct link {
+    bool found = false;
+    std::int64_t next = 0;       // where the next head stands; the file's size at its end
+    bool through_zeros = false;  // a run of zeros lies before it
+};
+
+// Where an entry ending at `end` leads: straight to a head, or over a run
+// of zeros to one, or to the end of the file.
+link link_from(recovery_walk& walk, std::int64_t end)
+{
+    if (chain_settles(walk, end))
+        return {true, end, false};
+    const std::int64_t after_zeros = first_non_zero(walk, end);
+    if (after_zeros == end)
+        return {};
+    if (after_zeros == file_size(walk) || chain_settles(walk, after_zeros))
+        return {true, after_zeros, true};
+    return {};
+}
+
+// Another kit's head at `offset` with its own entries after it.
+bool joined_kit_at(recovery_walk& walk, std::int64_t offset)
+{
+    const std::int64_t entries = offset + kit_format::entries_search_offset;
+    if (entries > file_size(walk))
+        return false;
+    const std::int64_t first = first_non_zero(walk, entries);
+    return first == file_size(walk) || chain_settles(walk, first);
+}
+
+// The next place at or after `from` where a whole entry can stand: a
+// settling head whose entry leads on, or another kit's head; -1 for none.
+std::int64_t find_next_entry(recovery_walk& walk, std::int64_t from)
+{
+    const std::int64_t size = file_size(walk);
+    std::vector<unsigned char> block(search_block_bytes);
+    std::int64_t at = from;
+    while (at + static_cast<std::int64_t>(kit_format::magic_bytes) <= size) {
+        const auto bytes = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), size - at));
+        if (read_kit_bytes(walk.reader, at, block.data(), bytes) != read_result::ok)
+            return -1;
+        const std::size_t last = bytes >= head_bytes ? bytes - head_bytes : 0;
+        for (std::size_t i = 0; i <= last && i + kit_format::magic_bytes <= bytes; ++i) {
+            const unsigned char* head = block.data() + i;
+            const std::int64_t offset = at + static_cast<std::int64_t>(i);
+            if (is_magic(head)) {
+                if (joined_kit_at(walk, offset))
+                    return offset;
+                continue;
+            }
+            if (i + head_bytes > bytes || !printable_byte(head[0]))
+                continue;
+            const std::int32_t length = stored_length(head);
+            if (length < 1 || length > kit_format::max_sample_length)
+                continue;
+            const kit_entry entry = parse_entry_head(head, offset);
+            if (entry_end(entry) > size || !printable_name(head))
+                continue;
+            if (link_from(walk, entry_end(entry)).found)
+                return offset;
+        }
+        if (bytes < head_bytes || at + static_cast<std::int64_t>(bytes) >= size)
+            break;
+        at += static_cast<std::int64_t>(bytes - head_bytes + 1);
+    }
+    return -1;
+}
+
+// Three entries from `offset`, each leading to the next, the third to
+// anything that settles: what a kit whose magic is damaged must show.
+bool three_chained_entries(recovery_walk& walk, std::int64_t offset)
+{
+    std::int64_t at = offset;
+    for (int entries = 0; entries < 3; ++entries) {
+        if (at >= file_size(walk))
+            return false;
+        const raw_head raw = read_raw_head(walk, at);
+        if (raw.failed || raw.got < head_bytes || is_magic(raw.bytes))
+            return false;
+        const kit_entry entry = parse_entry_head(raw.bytes, at);
+        if (!plausible(entry) || entry_end_or_head(entry) > file_size(walk))
+            return false;
+        const link next = link_from(walk, entry_end_or_head(entry));
+        if (!next.found)
+            return false;
+        at = next.next;
+    }
+    return true;
+}
+
+// Damage at `offset`; the next entry is `found`, or searched for from
+// `search_from` when that is -1.
+walk_step damage_step(recovery_walk& walk, std::int64_t offset, std::int64_t found, read_result reason,
+                      std::int64_t search_from = -1)
+{
+    walk_step step;
+    step.kind = step_kind::damage;
+    step.damage_offset = offset;
+    step.reason = reason;
+    step.counted = walk.counted_left > 0;
+    step.found_offset =
+        found >= 0 ? found : find_next_entry(walk, search_from >= 0 ? search_from : offset + 1);
+    walk.next_head = step.found_offset >= 0 ? step.found_offset : file_size(walk);
+    return step;
+}
+
+void expect_damage(recovery_walk& walk, std::int64_t offset, std::int64_t found, read_result reason)
+{
+    walk.damage_pending = offset;
+    walk.found_pending = found;
+    walk.reason_pending = reason;
+}
+
+bool counts_down(recovery_walk& walk)
+{
+    if (walk.counted_left <= 0)
+        return false;
+    --walk.counted_left;
+    return true;
+}
+
+walk_step trailing_step(std::int64_t bytes, bool zeros_only, std::int64_t size, recovery_walk& walk)
+{
+    walk_step step;
+    step.kind = step_kind::trailing;
+    step.trailing_bytes = bytes;
+    step.zeros_only = zeros_only;
+    walk.next_head = size;
+    return step;
+}
+
+// Forty zeros or more where a head should stand: the empty entry a
+// conversion would see, when it leads straight on; otherwise a run of
+// zeros to pass over.
+walk_step zero_head_step(recovery_walk& walk, std::int64_t at)
+{
+    const std::int64_t size = file_size(walk);
+    const std::int64_t after_zeros = first_non_zero(walk, at);
+    if (after_zeros == size)
+        return trailing_step(size - at, true, size, walk);
+    const std::int64_t after_head = at + static_cast<std::int64_t>(head_bytes);
+    if (chain_settles(walk, after_head)) {
+        walk_step step;
+        step.kind = step_kind::empty;
+        step.entry = parse_entry_head(std::vector<unsigned char>(head_bytes, 0).data(), at);
+        step.counted = counts_down(walk);
+        walk.next_head = after_head;
+        return step;
+    }
+    if (chain_settles(walk, after_zeros))
+        return damage_step(walk, at, after_zeros, read_result::ok);
+    return damage_step(walk, at, -1, read_result::ok, after_zeros);
+}
+
+}  // namespace
+
+recovery_start start_recovery(recovery_walk& walk, read_result head)
+{
+    const std::int64_t size = file_size(walk);
+    switch (head) {
+    case read_result::ok:
+        break;
+    case read_result::not_a_kit: {
+        if (size < kit_format::entries_search_offset)
+            return recovery_start::not_a_kit;
+        const std::int64_t first = find_next_entry(walk, kit_format::entries_search_offset);
+        if (first < 0 || !three_chained_entries(walk, first))
+            return recovery_start::not_a_kit;
+        walk.count_trusted = false;
+        walk.counted_left = 0;
+        walk.next_head = first;
+        expect_damage(walk, 0, first, read_result::not_a_kit);
+        return recovery_start::entries;
+    }
+    case read_result::read_failed:
+        return recovery_start::read_failed;
+    case read_result::too_many:
+    case read_result::too_long:
+    case read_result::cut_short:
+        return recovery_start::not_a_kit;
+    }
+    const std::int32_t count = walk.reader.sample_count;
+    walk.count_trusted = count <= kit_format::max_sample_count;
+    walk.counted_left =
+        walk.count_trusted ? std::max<std::int64_t>(0, kit_format::counted_entries(count)) : 0;
+    walk.next_head = first_non_zero(walk, kit_format::entries_search_offset);
+    if (walk.reader.file.position_bytes < walk.next_head && walk.next_head < size)
+        return recovery_start::read_failed;
+    return recovery_start::entries;
+}
+
+walk_step next_step(recovery_walk& walk)
+{
+    const std::int64_t size = file_size(walk);
+    if (walk.damage_pending >= 0) {
+        const std::int64_t offset = walk.damage_pending;
+        walk.damage_pending = -1;
+        return damage_step(walk, offset, walk.found_pending, walk.reason_pending);
+    }
+    const std::int64_t at = walk.next_head;
+    if (at >= size)
+        return {};
+    if (at == walk.trailing_from)
+        return trailing_step(size - at, first_non_zero(walk, at) == size, size, walk);
+    const raw_head raw = read_raw_head(walk, at);
+    if (raw.failed) {
+        walk.next_head = size;
+        walk_step step;
+        step.kind = step_kind::read_failed;
+        step.counted = walk.counted_left > 0;
+        return step;
+    }
+    if (raw.got >= kit_format::magic_bytes && is_magic(raw.bytes)) {
+        walk_step step;
+        step.kind = step_kind::joined_kit;
+        step.damage_offset = at;
+        walk.next_head = first_non_zero(walk, at + kit_format::entries_search_offset);
+        return step;
+    }
+    if (raw.got < head_bytes) {
+        if (all_zero(raw.bytes, raw.got))
+            return trailing_step(size - at, true, size, walk);
+        if (walk.counted_left > 0)
+            return damage_step(walk, at, -1, read_result::cut_short);
+        return trailing_step(size - at, false, size, walk);
+    }
+    if (all_zero(raw.bytes, head_bytes))
+        return zero_head_step(walk, at);
+    walk_step step;
+    step.entry = parse_entry_head(raw.bytes, at);
+    if (!plausible(step.entry))
+        return damage_step(walk, at, -1, read_result::too_long);
+    if (step.entry.length <= 0) {
+        const link next = link_from(walk, entry_end_or_head(step.entry));
+        if (!next.found)
+            return damage_step(walk, at, -1, read_result::ok);
+        step.kind = step_kind::empty;
+        step.counted = counts_down(walk);
+        walk.next_head = next.next;
+        if (next.through_zeros && next.next < size)
+            expect_damage(walk, entry_end_or_head(step.entry), next.next, read_result::ok);
+        return step;
+    }
+    if (entry_end(step.entry) > size) {
+        // Cut by the end of the file, or a length that damage made too
+        // large: an entry standing in its data says which.
+        const std::int64_t found = find_next_entry(walk, at + 1);
+        if (found >= 0)
+            return damage_step(walk, at, found, read_result::cut_short);
+        step.kind = step_kind::cut_entry;
+    } else {
+        step.kind = step_kind::entry;
+    }
+    step.counted = counts_down(walk);
+    if (!seek_input(walk.reader.file, step.entry.data_offset)) {
+        walk.next_head = size;
+        step.kind = step_kind::read_failed;
+        return step;
+    }
+    walk.reader.data_left_bytes = step.entry.data_bytes;
+    walk.next_head = step.kind == step_kind::cut_entry ? size : entry_end(step.entry);
+    return step;
+}
+
+bool entry_chains(recovery_walk& walk, const kit_entry& entry, bool counted)
+{
+    const std::int64_t end = entry_end(entry);
+    const link next = link_from(walk, end);
+    if (next.found) {
+        walk.next_head = next.through_zeros && next.next == file_size(walk) ? end : next.next;
+        if (next.through_zeros && next.next < file_size(walk))
+            expect_damage(walk, end, next.next, read_result::ok);
+        return true;
+    }
+    // The last entry the count announces may be followed by bytes that
+    // hold no entry: the count and the chain agree that it ends there.
+    if (counted && walk.count_trusted && walk.counted_left == 0) {
+        const std::int64_t found = find_next_entry(walk, entry.data_offset);
+        if (found < 0) {
+            walk.next_head = end;
+            walk.trailing_from = end;
+            return true;
+        }
+        if (found >= end) {
+            walk.next_head = end;
+            expect_damage(walk, end, found, read_result::ok);
+            return true;
+        }
+        expect_damage(walk, entry.head_offset, found, read_result::ok);
+        return false;
+    }
+    expect_damage(walk, entry.head_offset, -1, read_result::ok);
+    return false;
+}
+
+}  // namespace zeverive
