@@ -5,6 +5,7 @@
 //   zeverive-kitgen synthetic OUT.drumkit SAMPLES BYTES_PER_SAMPLE [NAME_PREFIX]
 //   zeverive-kitgen seeds DIRECTORY
 #include "demo_kit.h"
+#include "kit/format.h"
 #include "kit_builder.h"
 
 #include <cstdint>
@@ -37,9 +38,10 @@ std::vector<seed> seed_kits()
     using kit_builder::pcm;
     const kit two{.zero_run_bytes = 16, .entries = {{"snare", pcm(40, 2)}, {"hihat", pcm(24, 3)}}};
     const kit_builder::bytes two_bytes = build(two);
-    constexpr std::size_t count_end = 8;
-    constexpr std::size_t entries_start = 160;
-    constexpr std::size_t entry_header_bytes = 39;
+    namespace format = zeverive::kit_format;
+    constexpr std::size_t count_end = format::magic_bytes + format::count_bytes;
+    constexpr auto entries_start = static_cast<std::size_t>(format::entries_search_offset);
+    constexpr std::size_t entry_header_bytes = format::entry_head_bytes;
     return {
         {"one-sample", build({.entries = {{"kick", pcm(48, 1)}}})},
         {"two-samples-after-zero-run", two_bytes},
@@ -59,9 +61,10 @@ std::vector<seed> seed_kits()
         {"cut-inside-count", cut(two_bytes, count_end - 2)},
         {"cut-inside-magic", cut(two_bytes, 2)},
         {"bad-magic", build({.magic = "VRKM", .entries = {{"kick", pcm(8, 14)}}})},
-        {"count-10000", build({.sample_count = 10000, .entries = {{"first", pcm(8, 15)}}})},
-        {"count-10001", build({.sample_count = 10001, .entries = {{"never", pcm(8, 16)}}})},
-        {"length-10000001", build({.entries = {{"good", pcm(8, 17)}, {"too long", {}, 10000001}}})},
+        {"count-10000", build({.sample_count = format::max_sample_count, .entries = {{"first", pcm(8, 15)}}})},
+        {"count-10001", build({.sample_count = format::max_sample_count + 1, .entries = {{"never", pcm(8, 16)}}})},
+        {"length-10000001",
+         build({.entries = {{"good", pcm(8, 17)}, {"too long", {}, format::max_sample_length + 1}}})},
         {"negative-count", build({.sample_count = -5, .entries = {{"never", pcm(8, 18)}}})},
         {"most-negative-count",
          build({.sample_count = std::numeric_limits<std::int32_t>::min(), .entries = {{"never", pcm(8, 19)}}})},
@@ -111,7 +114,7 @@ bool write_synthetic(const std::string& path, unsigned long samples,
     if (file == nullptr)
         return false;
     kit_builder::kit head;
-    head.sample_count = static_cast<std::int32_t>(samples + 1);
+    head.sample_count = static_cast<std::int32_t>(zeverive::kit_format::stored_count(static_cast<std::int64_t>(samples)));
     const kit_builder::bytes kit_head = kit_builder::kit_head(head);
     bool written = put(file, kit_head.data(), kit_head.size());
 
@@ -119,9 +122,10 @@ bool write_synthetic(const std::string& path, unsigned long samples,
     for (unsigned long i = 0; i < samples && written; ++i) {
         kit_builder::entry entry;
         entry.name = prefix + std::to_string(i);
-        entry.length = static_cast<std::int32_t>(sample_bytes / 2);
+        entry.length = static_cast<std::int32_t>(sample_bytes / zeverive::kit_format::bytes_per_value);
         const kit_builder::bytes entry_head = kit_builder::entry_head(entry);
-        kit_builder::fill_pcm(data.data(), sample_bytes / 2, static_cast<std::uint32_t>(i));
+        kit_builder::fill_pcm(data.data(), sample_bytes / zeverive::kit_format::bytes_per_value,
+                              static_cast<std::uint32_t>(i));
         written = put(file, entry_head.data(), entry_head.size()) &&
                   put(file, data.data(), data.size());
     }
@@ -150,7 +154,9 @@ int main(int argc, char** argv)
         unsigned long samples = 0;
         unsigned long sample_bytes = 0;
         if (!parse_count(argv[3], samples) || !parse_count(argv[4], sample_bytes) ||
-            sample_bytes % 2 != 0 || samples > 9999 || sample_bytes > 20000000)
+            sample_bytes % zeverive::kit_format::bytes_per_value != 0 ||
+            samples >= static_cast<unsigned long>(zeverive::kit_format::max_sample_count) ||
+            sample_bytes > zeverive::kit_format::max_data_bytes)
             return usage();
         const std::string prefix = argc == 6 ? argv[5] : "sample";
         written = write_synthetic(out, samples, sample_bytes, prefix);

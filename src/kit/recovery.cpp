@@ -9,10 +9,10 @@ namespace zeverive {
 namespace {
 
 constexpr std::size_t head_bytes = kit_format::entry_head_bytes;
+// Empty entries of nothing but zeros occur a few in a row; a longer run of
+// zeros that happens to fill whole heads is silence, not entries.
+constexpr std::int64_t max_zero_heads = 4;
 constexpr std::size_t length_at = kit_format::name_bytes + kit_format::gap_bytes;
-// A chain may pass so many heads of zeros as empty entries; a longer run of
-// zeros is a run of zeros, passed in one step.
-constexpr int max_zero_heads = 64;
 // The search reads the kit a block at a time.
 constexpr std::size_t search_block_bytes = 64 * 1024;
 
@@ -47,22 +47,35 @@ bool plausible(const kit_entry& entry)
     return entry.length <= kit_format::max_sample_length;
 }
 
-bool printable_byte(unsigned char byte)
+bool ascii_printable(unsigned char byte)
 {
-    return byte >= 0x20 && byte != 0x7F;
+    return byte >= 0x20 && byte < 0x7F;
 }
 
-// What the search asks more of a head: a name of printable bytes (Windows-
-// 1252 letters included), not empty, up to its NUL.
+// Windows-1252 letters too, but not 0xFF: quiet sound below zero is made
+// of bytes 0xF0 to 0xFF, and would pass for names.
+bool printable_byte(unsigned char byte)
+{
+    return ascii_printable(byte) || (byte >= 0xA0 && byte < 0xFF);
+}
+
+// What the search asks more of a head: a name of two bytes or more that
+// starts with a visible ASCII character, of printable bytes up to its NUL,
+// at least half of them ASCII. (Quiet sound above zero reads as names of
+// one byte.)
 bool printable_name(const unsigned char* head)
 {
-    if (!printable_byte(head[0]))
+    if (!ascii_printable(head[0]) || head[0] == ' ')
         return false;
-    for (std::size_t i = 1; i < kit_format::name_bytes && head[i] != 0; ++i) {
-        if (!printable_byte(head[i]))
+    std::size_t ascii = 0;
+    std::size_t bytes = 0;
+    for (; bytes < kit_format::name_bytes && head[bytes] != 0; ++bytes) {
+        if (!printable_byte(head[bytes]))
             return false;
+        if (ascii_printable(head[bytes]))
+            ++ascii;
     }
-    return true;
+    return bytes >= 2 && 2 * ascii >= bytes;
 }
 
 bool is_magic(const unsigned char* bytes)
@@ -75,8 +88,9 @@ bool all_zero(const unsigned char* bytes, std::size_t count)
     return std::all_of(bytes, bytes + count, [](unsigned char byte) { return byte == 0; });
 }
 
-// A head that settles a chain: a printable name and data that fits the file.
-bool settles_chain(const unsigned char* head, const kit_entry& entry, std::int64_t size)
+// A head that may settle a chain: a printable name and data that fits the
+// file.
+bool printable_head(const unsigned char* head, const kit_entry& entry, std::int64_t size)
 {
     return entry.length >= 1 && plausible(entry) && entry_end(entry) <= size && printable_name(head);
 }
@@ -108,6 +122,30 @@ raw_head read_raw_head(recovery_walk& walk, std::int64_t offset)
     return raw;
 }
 
+// A printable head settles a chain when what follows it is firm too: the
+// end of the file, another kit's head, or another printable head. One
+// printable head alone is too easily found in sound that holds names.
+bool settles_chain(recovery_walk& walk, const unsigned char* head, const kit_entry& entry)
+{
+    const std::int64_t size = file_size(walk);
+    if (!printable_head(head, entry, size))
+        return false;
+    const std::int64_t end = entry_end(entry);
+    if (end == size || walk.chained.count(end) != 0)
+        return true;
+    const raw_head next = read_raw_head(walk, end);
+    if (next.failed)
+        return false;
+    if (next.got >= kit_format::magic_bytes && is_magic(next.bytes))
+        return true;
+    if (next.got < head_bytes)
+        return all_zero(next.bytes, next.got);
+    if (!printable_head(next.bytes, parse_entry_head(next.bytes, end), size))
+        return false;
+    walk.chained.insert(end);
+    return true;
+}
+
 // Whether a chain of plausible heads runs from `offset` to a head that
 // settles it, another kit's head, or the end of the file. Each head is
 // looked at once per kit: what a chain showed is kept for the next.
@@ -116,7 +154,6 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
     const std::int64_t size = file_size(walk);
     std::vector<std::int64_t> path;
     std::int64_t at = offset;
-    int zero_heads = 0;
     bool settled = false;
     bool known = true;  // false when a read failed: nothing learnt
     for (;;) {
@@ -148,11 +185,13 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
             settled = entry.length >= 1 && printable_name(raw.bytes);
             break;
         }
-        if (settles_chain(raw.bytes, entry, size)) {
+        if (settles_chain(walk, raw.bytes, entry)) {
             settled = true;
             break;
         }
-        if (all_zero(raw.bytes, head_bytes) && ++zero_heads > max_zero_heads)
+        // Silence is no chain: a run of zeros is passed in one step, by
+        // link_from, or not at all.
+        if (all_zero(raw.bytes, head_bytes))
             break;
         at = entry_end_or_head(entry);
     }
@@ -163,6 +202,13 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
             walk.unchained.insert(at);
     }
     return settled;
+}
+
+// Whether a run of zeros so long is a few empty entries of zeros.
+bool zero_heads(std::int64_t zero_bytes)
+{
+    const auto heads = static_cast<std::int64_t>(head_bytes);
+    return zero_bytes % heads == 0 && zero_bytes / heads <= max_zero_heads;
 }
 
 struct link {
@@ -180,8 +226,13 @@ link link_from(recovery_walk& walk, std::int64_t end)
     const std::int64_t after_zeros = first_non_zero(walk, end);
     if (after_zeros == end)
         return {};
-    if (after_zeros == file_size(walk) || chain_settles(walk, after_zeros))
+    if (after_zeros == file_size(walk) || chain_settles(walk, after_zeros)) {
+        // Zeros that fill whole heads are the empty entries a conversion
+        // reads there, not a gap.
+        if (zero_heads(after_zeros - end) && after_zeros < file_size(walk))
+            return {true, end, false};
         return {true, after_zeros, true};
+    }
     return {};
 }
 
@@ -196,7 +247,8 @@ bool joined_kit_at(recovery_walk& walk, std::int64_t offset)
 }
 
 // The next place at or after `from` where a whole entry can stand: a
-// settling head whose entry leads on, or another kit's head; -1 for none.
+// printable head whose entry leads straight on, or another kit's head; -1
+// for none.
 std::int64_t find_next_entry(recovery_walk& walk, std::int64_t from)
 {
     const std::int64_t size = file_size(walk);
@@ -216,7 +268,7 @@ std::int64_t find_next_entry(recovery_walk& walk, std::int64_t from)
                     return offset;
                 continue;
             }
-            if (i + head_bytes > bytes || !printable_byte(head[0]))
+            if (i + head_bytes > bytes || !ascii_printable(head[0]))
                 continue;
             const std::int32_t length = stored_length(head);
             if (length < 1 || length > kit_format::max_sample_length)
@@ -224,7 +276,9 @@ std::int64_t find_next_entry(recovery_walk& walk, std::int64_t from)
             const kit_entry entry = parse_entry_head(head, offset);
             if (entry_end(entry) > size || !printable_name(head))
                 continue;
-            if (link_from(walk, entry_end(entry)).found)
+            // Found by searching, an entry must lead straight on: any place
+            // inside a run of silence would lead on over zeros.
+            if (chain_settles(walk, entry_end(entry)))
                 return offset;
         }
         if (bytes < head_bytes || at + static_cast<std::int64_t>(bytes) >= size)
@@ -297,27 +351,26 @@ walk_step trailing_step(std::int64_t bytes, bool zeros_only, std::int64_t size, 
     return step;
 }
 
-// Forty zeros or more where a head should stand: the empty entry a
-// conversion would see, when it leads straight on; otherwise a run of
-// zeros to pass over.
+// A head of zeros: the empty entries a conversion reads, when whole heads
+// of zeros lead straight to an entry; otherwise a run of zeros to pass.
 walk_step zero_head_step(recovery_walk& walk, std::int64_t at)
 {
     const std::int64_t size = file_size(walk);
     const std::int64_t after_zeros = first_non_zero(walk, at);
     if (after_zeros == size)
         return trailing_step(size - at, true, size, walk);
-    const std::int64_t after_head = at + static_cast<std::int64_t>(head_bytes);
-    if (chain_settles(walk, after_head)) {
-        walk_step step;
-        step.kind = step_kind::empty;
-        step.entry = parse_entry_head(std::vector<unsigned char>(head_bytes, 0).data(), at);
-        step.counted = counts_down(walk);
-        walk.next_head = after_head;
-        return step;
-    }
-    if (chain_settles(walk, after_zeros))
+    const bool whole_heads = zero_heads(after_zeros - at);
+    if (!chain_settles(walk, after_zeros))
+        return damage_step(walk, at, -1, read_result::ok, after_zeros);
+    if (!whole_heads)
         return damage_step(walk, at, after_zeros, read_result::ok);
-    return damage_step(walk, at, -1, read_result::ok, after_zeros);
+    walk_step step;
+    step.kind = step_kind::empty;
+    const unsigned char zeros[head_bytes] = {};
+    step.entry = parse_entry_head(zeros, at);
+    step.counted = counts_down(walk);
+    walk.next_head = at + static_cast<std::int64_t>(head_bytes);
+    return step;
 }
 
 }  // namespace
@@ -430,35 +483,31 @@ walk_step next_step(recovery_walk& walk)
     return step;
 }
 
-bool entry_chains(recovery_walk& walk, const kit_entry& entry, bool counted)
+bool entry_chains(recovery_walk& walk, const kit_entry& entry)
 {
     const std::int64_t end = entry_end(entry);
     const link next = link_from(walk, end);
-    if (next.found) {
-        walk.next_head = next.through_zeros && next.next == file_size(walk) ? end : next.next;
-        if (next.through_zeros && next.next < file_size(walk))
-            expect_damage(walk, end, next.next, read_result::ok);
+    if (next.found && !next.through_zeros) {
+        walk.next_head = next.next;
         return true;
     }
-    // The last entry the count announces may be followed by bytes that
-    // hold no entry: the count and the chain agree that it ends there.
-    if (counted && walk.count_trusted && walk.counted_left == 0) {
-        const std::int64_t found = find_next_entry(walk, entry.data_offset);
-        if (found < 0) {
-            walk.next_head = end;
-            walk.trailing_from = end;
-            return true;
-        }
-        if (found >= end) {
-            walk.next_head = end;
-            expect_damage(walk, end, found, read_result::ok);
-            return true;
-        }
+    // Zeros or damage after the entry: it is whole unless an entry stands
+    // inside its data, which then is that entry's head and data.
+    const std::int64_t found = find_next_entry(walk, entry.data_offset);
+    if (found >= 0 && found < end) {
         expect_damage(walk, entry.head_offset, found, read_result::ok);
         return false;
     }
-    expect_damage(walk, entry.head_offset, -1, read_result::ok);
-    return false;
+    walk.next_head = end;
+    if (next.found && next.next == file_size(walk))
+        return true;  // zeros to the end: the next step says so
+    if (next.found)
+        expect_damage(walk, end, next.next, read_result::ok);
+    else if (found >= 0)
+        expect_damage(walk, end, found, read_result::ok);
+    else
+        walk.trailing_from = end;
+    return true;
 }
 
 }  // namespace zeverive

@@ -64,7 +64,9 @@ recovery_start start_recovery(recovery_walk& walk, read_result head);
 walk_step next_step(recovery_walk& walk);
 
 // Whether the entry handed out last is plausible: its end leads to another
-// entry. When it does not, the next step is the damage at its head.
-bool entry_chains(recovery_walk& walk, const kit_entry& entry, bool counted);
+// entry, or to zeros or damage with no entry standing inside its data.
+// When it is not, the next step is the damage at its head; when damage
+// follows it, the next step is that damage.
+bool entry_chains(recovery_walk& walk, const kit_entry& entry);
 
 }  // namespace zeverive

@@ -110,7 +110,7 @@ TEST(command_line, patterns_end_the_options)
     EXPECT_EQ(after_dashes.exit_status, 0);
 
     const run_result as_option = dir.run({"-rock.drumkit"});
-    EXPECT_EQ(as_option.output, lines("- unknown option '-r'; 'zeverive --help' lists the options.\n"));
+    EXPECT_EQ(as_option.output, lines("- unknown option '-o'; 'zeverive --help' lists the options.\n"));
     EXPECT_EQ(as_option.exit_status, 2);
 
     // After the first pattern, "-k" is a pattern too, one that matches nothing.

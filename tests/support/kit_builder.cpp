@@ -1,5 +1,7 @@
 #include "kit_builder.h"
 
+#include "kit/format.h"
+
 #include <cstdio>
 
 namespace kit_builder {
@@ -17,9 +19,11 @@ void put_i32(bytes& out, std::int32_t value)
 
 bytes kit_head(const kit& layout)
 {
+    namespace format = zeverive::kit_format;
     bytes out(layout.magic.begin(), layout.magic.end());
-    put_i32(out, layout.sample_count.value_or(static_cast<std::int32_t>(layout.entries.size()) + 1));
-    while (out.size() < 160)
+    const auto stored = static_cast<std::int32_t>(format::stored_count(static_cast<std::int64_t>(layout.entries.size())));
+    put_i32(out, layout.sample_count.value_or(stored));
+    while (out.size() < static_cast<std::size_t>(format::entries_search_offset))
         out.push_back(0xEE);
     out.insert(out.end(), layout.zero_run_bytes, 0x00);
     return out;
@@ -27,11 +31,12 @@ bytes kit_head(const kit& layout)
 
 bytes entry_head(const entry& e)
 {
-    bytes out(32, 0x00);
+    namespace format = zeverive::kit_format;
+    bytes out(format::name_bytes, 0x00);
     for (std::size_t i = 0; i < e.name.size() && i < out.size(); ++i)
         out[i] = static_cast<unsigned char>(e.name[i]);
-    out.insert(out.end(), e.gap, e.gap + 3);
-    put_i32(out, e.length.value_or(static_cast<std::int32_t>(e.data.size() / 2)));
+    out.insert(out.end(), e.gap, e.gap + format::gap_bytes);
+    put_i32(out, e.length.value_or(static_cast<std::int32_t>(e.data.size() / format::bytes_per_value)));
     return out;
 }
 

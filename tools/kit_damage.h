@@ -1,0 +1,66 @@
+// Damaged kits of our own making: from an intact kit, the damage that old
+// disks and broken downloads do, each kit with the truth about it (which
+// samples the damage left untouched, what a file written from it may
+// hold, whether a test must call it damaged). Used by the tests, the fuzz
+// target's seeds and the benchmark.
+#pragma once
+
+#include "kit_builder.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kit_damage {
+
+using kit_builder::bytes;
+
+enum class damage_kind {
+    length_flip,     // one byte of an entry's length changed
+    name_flip,       // one byte of an entry's name changed
+    data_flip,       // one byte of an entry's data changed
+    insert_between,  // bytes inserted between two entries
+    insert_inside,   // bytes inserted inside an entry's data
+    remove_between,  // bytes removed where two entries meet
+    remove_inside,   // bytes removed inside an entry's data
+    zero_sector,     // a 512-byte sector zeroed
+    zero_block,      // a 4 KiB block zeroed
+    cut,             // the file cut at some byte
+    count_low,       // a count one too low
+    joined,          // another kit joined on
+};
+inline constexpr int damage_kinds = 12;
+
+const char* kind_name(damage_kind kind);
+
+struct damaged_kit {
+    bytes content;
+    damage_kind kind = damage_kind::cut;
+    std::string description;
+    // The data of every sample the damage did not touch: a recovery must
+    // write each byte for byte.
+    std::vector<bytes> untouched;
+    // Every data a file written from the damaged kit may hold: the entries'
+    // data as it stands in it (untouched or changed in place), and the
+    // last sample cut by the end of the file, padded with silence.
+    std::vector<bytes> allowed;
+    // Damage a test must see; false for damage in place (a name, data) or
+    // bytes that only trail the last counted entry.
+    bool visible = true;
+};
+
+// A kit like those users bring: 10 to 50 samples of drums (decays into
+// digital silence, quiet tails, noise, data that looks like names) and
+// names of every kind real kits hold (empty, control characters, Windows-
+// 1252, bytes after the NUL).
+kit_builder::kit random_kit(std::mt19937& random, int min_samples = 10, int max_samples = 50);
+
+// The kit damaged so.
+damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& random);
+
+// Every 4 KiB block at `every_bytes`, 2 x, 3 x ... into the file zeroed:
+// the benchmark's large damaged kit.
+void zero_blocks(bytes& content, std::size_t every_bytes);
+
+}  // namespace kit_damage
