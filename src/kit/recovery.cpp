@@ -9,6 +9,9 @@ namespace zeverive {
 namespace {
 
 constexpr std::size_t head_bytes = kit_format::entry_head_bytes;
+// A chain of so many entries with data, whatever their names, settles: a
+// chain through noise or silence breaks long before.
+constexpr int settling_data_links = 3;
 // Empty entries of nothing but zeros occur a few in a row; a longer run of
 // zeros that happens to fill whole heads is silence, not entries.
 constexpr std::int64_t max_zero_heads = 4;
@@ -140,7 +143,11 @@ bool settles_chain(recovery_walk& walk, const unsigned char* head, const kit_ent
         return true;
     if (next.got < head_bytes)
         return all_zero(next.bytes, next.got);
-    if (!printable_head(next.bytes, parse_entry_head(next.bytes, end), size))
+    // The next head may be the last one, cut by the end of the file.
+    const kit_entry after = parse_entry_head(next.bytes, end);
+    const bool cut_last = after.length >= 1 && plausible(after) && entry_end(after) > size &&
+                          printable_name(next.bytes);
+    if (!cut_last && !printable_head(next.bytes, after, size))
         return false;
     walk.chained.insert(end);
     return true;
@@ -154,6 +161,7 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
     const std::int64_t size = file_size(walk);
     std::vector<std::int64_t> path;
     std::int64_t at = offset;
+    int data_links = 0;
     bool settled = false;
     bool known = true;  // false when a read failed: nothing learnt
     for (;;) {
@@ -181,8 +189,15 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
             break;
         path.push_back(at);
         if (entry_end(entry) > size) {
-            // The last entry, cut by the end of the file.
-            settled = entry.length >= 1 && printable_name(raw.bytes);
+            // The last entry, cut by the end of the file, when the chain
+            // asks for it straight away: a chain through other heads to
+            // a length beyond the file is a chain through noise.
+            settled = at == offset && entry.length >= 1 && printable_name(raw.bytes);
+            path.pop_back();  // what it settles depends on where the chain began
+            break;
+        }
+        if (entry.length >= 1 && ++data_links >= settling_data_links) {
+            settled = true;
             break;
         }
         if (settles_chain(walk, raw.bytes, entry)) {
@@ -198,8 +213,6 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
     if (known) {
         auto& kept = settled ? walk.chained : walk.unchained;
         kept.insert(path.begin(), path.end());
-        if (!settled)
-            walk.unchained.insert(at);
     }
     return settled;
 }
