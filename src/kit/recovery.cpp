@@ -10,8 +10,10 @@ namespace {
 
 constexpr std::size_t head_bytes = kit_format::entry_head_bytes;
 // A chain of so many entries with data, whatever their names, settles: a
-// chain through noise or silence breaks long before.
+// chain through noise or silence breaks long before. Quiet sound reads as
+// heads of tiny lengths, so only entries of some length count.
 constexpr int settling_data_links = 3;
+constexpr std::int32_t settling_length = 32;
 // Empty entries of nothing but zeros occur a few in a row; a longer run of
 // zeros that happens to fill whole heads is silence, not entries.
 constexpr std::int64_t max_zero_heads = 4;
@@ -196,7 +198,7 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
             path.pop_back();  // what it settles depends on where the chain began
             break;
         }
-        if (entry.length >= 1 && ++data_links >= settling_data_links) {
+        if (entry.length >= settling_length && ++data_links >= settling_data_links) {
             settled = true;
             break;
         }
@@ -259,15 +261,15 @@ bool joined_kit_at(recovery_walk& walk, std::int64_t offset)
     return first == file_size(walk) || chain_settles(walk, first);
 }
 
-// The next place at or after `from` where a whole entry can stand: a
-// printable head whose entry leads straight on, or another kit's head; -1
-// for none.
-std::int64_t find_next_entry(recovery_walk& walk, std::int64_t from)
+// The first place from `from` up to `to` where a whole entry can stand: a
+// head whose entry leads straight on (with a printable name, unless
+// `any_name`), or another kit's head; -1 for none.
+std::int64_t find_entry_between(recovery_walk& walk, std::int64_t from, std::int64_t to, bool any_name)
 {
     const std::int64_t size = file_size(walk);
     std::vector<unsigned char> block(search_block_bytes);
     std::int64_t at = from;
-    while (at + static_cast<std::int64_t>(kit_format::magic_bytes) <= size) {
+    while (at < to && at + static_cast<std::int64_t>(kit_format::magic_bytes) <= size) {
         const auto bytes = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), size - at));
         if (read_kit_bytes(walk.reader, at, block.data(), bytes) != read_result::ok)
@@ -276,18 +278,20 @@ std::int64_t find_next_entry(recovery_walk& walk, std::int64_t from)
         for (std::size_t i = 0; i <= last && i + kit_format::magic_bytes <= bytes; ++i) {
             const unsigned char* head = block.data() + i;
             const std::int64_t offset = at + static_cast<std::int64_t>(i);
+            if (offset >= to)
+                return -1;
             if (is_magic(head)) {
                 if (joined_kit_at(walk, offset))
                     return offset;
                 continue;
             }
-            if (i + head_bytes > bytes || !ascii_printable(head[0]))
+            if (i + head_bytes > bytes || (!any_name && !ascii_printable(head[0])))
                 continue;
             const std::int32_t length = stored_length(head);
             if (length < 1 || length > kit_format::max_sample_length)
                 continue;
             const kit_entry entry = parse_entry_head(head, offset);
-            if (entry_end(entry) > size || !printable_name(head))
+            if (entry_end(entry) > size || (!any_name && !printable_name(head)))
                 continue;
             // Found by searching, an entry must lead straight on: any place
             // inside a run of silence would lead on over zeros.
@@ -299,6 +303,11 @@ std::int64_t find_next_entry(recovery_walk& walk, std::int64_t from)
         at += static_cast<std::int64_t>(bytes - head_bytes + 1);
     }
     return -1;
+}
+
+std::int64_t find_next_entry(recovery_walk& walk, std::int64_t from)
+{
+    return find_entry_between(walk, from, file_size(walk), false);
 }
 
 // Three entries from `offset`, each leading to the next, the third to
@@ -505,12 +514,14 @@ bool entry_chains(recovery_walk& walk, const kit_entry& entry)
         return true;
     }
     // Zeros or damage after the entry: it is whole unless an entry stands
-    // inside its data, which then is that entry's head and data.
-    const std::int64_t found = find_next_entry(walk, entry.data_offset);
-    if (found >= 0 && found < end) {
-        expect_damage(walk, entry.head_offset, found, read_result::ok);
+    // inside its data, of whatever name, which then is that entry's head.
+    const std::int64_t inside = find_entry_between(walk, entry.data_offset, end, true);
+    if (inside >= 0) {
+        // Where the walk goes on is for the search to say, which asks more.
+        expect_damage(walk, entry.head_offset, -1, read_result::ok);
         return false;
     }
+    const std::int64_t found = find_next_entry(walk, end);
     walk.next_head = end;
     if (next.found && next.next == file_size(walk))
         return true;  // zeros to the end: the next step says so

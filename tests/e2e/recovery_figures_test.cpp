@@ -99,7 +99,6 @@ TEST(recovery_figures, most_untouched_samples_come_back_and_nothing_false_does)
             }
         }
         const long found = found_untouched(damaged, written);
-        if (std::getenv("LOSS") && found < static_cast<long>(damaged.untouched.size())) { keep_for_study(damaged, i); std::printf("loss %d %s %ld\n", i, damaged.description.c_str(), static_cast<long>(damaged.untouched.size()) - found); }
         total.untouched += static_cast<long>(damaged.untouched.size());
         total.recovered += found;
         by_kind[i % kit_damage::damage_kinds].untouched += static_cast<long>(damaged.untouched.size());
