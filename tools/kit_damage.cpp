@@ -49,18 +49,20 @@ bytes drum_data(std::mt19937& random)
     return out;
 }
 
-// Data whose bytes look like an entry's head: names and small lengths, as
-// in some synthesizers' samples.
+// Data whose bytes look like an entry's head: names, and now and then a
+// length that fits, as in samples that hold text or were cut from kits.
 bytes name_like_data(std::mt19937& random)
 {
     bytes out = kit_builder::pcm(uniform(random, 100, 2000), static_cast<std::uint32_t>(random()));
     const char* fake = "snare 01\0\0\0\0\0\0";
     for (std::size_t at = uniform(random, 0, 64); at + 48 < out.size(); at += uniform(random, 60, 400)) {
         std::copy(fake, fake + 14, out.begin() + static_cast<std::ptrdiff_t>(at));
-        out[at + 35] = static_cast<unsigned char>(uniform(random, 1, 200));
-        out[at + 36] = 0;
-        out[at + 37] = 0;
-        out[at + 38] = 0;
+        if (uniform(random, 0, 3) == 0) {
+            out[at + 35] = static_cast<unsigned char>(uniform(random, 1, 200));
+            out[at + 36] = 0;
+            out[at + 37] = 0;
+            out[at + 38] = 0;
+        }
     }
     return out;
 }
@@ -165,21 +167,28 @@ void zero_range(damaged_kit& out, const kit_builder::kit& kit, std::size_t range
     const std::size_t blocks = out.content.size() / range_bytes;
     const std::size_t begin = range_bytes * uniform(random, 0, blocks > 0 ? blocks - 1 : 0);
     const std::size_t end = std::min(out.content.size(), begin + range_bytes);
+    const bytes before = out.content;
     std::fill(out.content.begin() + static_cast<std::ptrdiff_t>(begin),
               out.content.begin() + static_cast<std::ptrdiff_t>(end), 0);
+    // Zeros over zeros change nothing.
+    const auto changed = [&](std::size_t from, std::size_t to) {
+        return !std::equal(before.begin() + static_cast<std::ptrdiff_t>(from),
+                           before.begin() + static_cast<std::ptrdiff_t>(to),
+                           out.content.begin() + static_cast<std::ptrdiff_t>(from));
+    };
     out.description = "zeroed bytes " + std::to_string(begin) + " to " + std::to_string(end);
     // Damage to the magic, the count or a head shows; to data, the bytes
     // nobody interprets or the zeros before the first entry, it can't.
-    out.visible = begin < format::magic_bytes + format::count_bytes;
+    out.visible = changed(0, format::magic_bytes + format::count_bytes);
     std::vector<bool> touched(kit.entries.size(), false);
     for (std::size_t i = 0; i < places.size(); ++i) {
-        if (begin < places[i].end && end > places[i].head) {
-            touched[i] = true;
-            if (begin < places[i].data)
-                out.visible = true;
-            else
-                out.allowed.push_back(slice(out.content, places[i].data, places[i].end));
-        }
+        if (!changed(places[i].head, places[i].end))
+            continue;
+        touched[i] = true;
+        if (changed(places[i].head, places[i].data))
+            out.visible = true;
+        else
+            out.allowed.push_back(slice(out.content, places[i].data, places[i].end));
     }
     settle(out, kit, touched);
 }

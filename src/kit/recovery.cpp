@@ -66,8 +66,8 @@ bool printable_byte(unsigned char byte)
 
 // What the search asks more of a head: a name of two bytes or more that
 // starts with a visible ASCII character, of printable bytes up to its NUL,
-// at least half of them ASCII. (Quiet sound above zero reads as names of
-// one byte.)
+// three in four of them ASCII. (Quiet sound above zero reads as names of
+// one byte; noise as names of every byte.)
 bool printable_name(const unsigned char* head)
 {
     if (!ascii_printable(head[0]) || head[0] == ' ')
@@ -80,7 +80,7 @@ bool printable_name(const unsigned char* head)
         if (ascii_printable(head[bytes]))
             ++ascii;
     }
-    return bytes >= 2 && 2 * ascii >= bytes;
+    return bytes >= 2 && 4 * ascii >= 3 * bytes;
 }
 
 bool is_magic(const unsigned char* bytes)
@@ -145,6 +145,10 @@ bool settles_chain(recovery_walk& walk, const unsigned char* head, const kit_ent
         return true;
     if (next.got < head_bytes)
         return all_zero(next.bytes, next.got);
+    // Zeros to the end of the file after a printable head: the padding
+    // of a kit's last block.
+    if (all_zero(next.bytes, head_bytes))
+        return first_non_zero(walk, end) == size;
     // The next head may be the last one, cut by the end of the file.
     const kit_entry after = parse_entry_head(next.bytes, end);
     const bool cut_last = after.length >= 1 && plausible(after) && entry_end(after) > size &&
@@ -208,8 +212,10 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
         }
         // Silence is no chain: a run of zeros is passed in one step, by
         // link_from, or not at all.
-        if (all_zero(raw.bytes, head_bytes))
+        if (all_zero(raw.bytes, head_bytes)) {
+            path.pop_back();
             break;
+        }
         at = entry_end_or_head(entry);
     }
     if (known) {
@@ -217,6 +223,13 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
         kept.insert(path.begin(), path.end());
     }
     return settled;
+}
+
+bool printable_head_at(recovery_walk& walk, std::int64_t offset)
+{
+    const raw_head raw = read_raw_head(walk, offset);
+    return !raw.failed && raw.got == head_bytes &&
+           printable_head(raw.bytes, parse_entry_head(raw.bytes, offset), file_size(walk));
 }
 
 // Whether a run of zeros so long is a few empty entries of zeros.
@@ -287,8 +300,10 @@ std::int64_t find_entry_between(recovery_walk& walk, std::int64_t from, std::int
             }
             if (i + head_bytes > bytes || (!any_name && !ascii_printable(head[0])))
                 continue;
+            // Found by searching, a sample must be of some length: heads
+            // of a few values are what shifted heads and quiet sound give.
             const std::int32_t length = stored_length(head);
-            if (length < 1 || length > kit_format::max_sample_length)
+            if (length < settling_length || length > kit_format::max_sample_length)
                 continue;
             const kit_entry entry = parse_entry_head(head, offset);
             if (entry_end(entry) > size || (!any_name && !printable_name(head)))
@@ -529,8 +544,10 @@ bool entry_chains(recovery_walk& walk, const kit_entry& entry)
         expect_damage(walk, end, next.next, read_result::ok);
     else if (found >= 0)
         expect_damage(walk, end, found, read_result::ok);
-    else
+    else if (!printable_head_at(walk, end))
         walk.trailing_from = end;
+    // else: the last entry, with bytes after it that hold none; it is the
+    // next step's to judge.
     return true;
 }
 
