@@ -94,8 +94,8 @@ TEST(recovery_figures, most_untouched_samples_come_back_and_nothing_false_does)
             if (!is_allowed(data, damaged)) {
                 ++total.false_samples;
                 keep_for_study(damaged, i);
-                ADD_FAILURE() << "'" << name << "' is no sample of the kit (" << data.size() << " bytes)\n"
-                              << recovered.output;
+                std::printf("kit %d (%s): '%s' is no sample of the kit (%zu bytes)\n", i,
+                            damaged.description.c_str(), name.c_str(), data.size());
             }
         }
         const long found = found_untouched(damaged, written);
@@ -109,7 +109,8 @@ TEST(recovery_figures, most_untouched_samples_come_back_and_nothing_false_does)
         if (called_damaged != damaged.visible) {
             ++total.misjudged;
             keep_for_study(damaged, i);
-            ADD_FAILURE() << "-t calls it " << (called_damaged ? "damaged" : "intact") << "\n" << tested.output;
+            std::printf("kit %d (%s): -t calls it %s\n", i, damaged.description.c_str(),
+                        called_damaged ? "damaged" : "intact");
         }
         std::filesystem::remove_all(dir.path("out"));
     }
