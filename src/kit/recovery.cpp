@@ -232,6 +232,18 @@ bool printable_head_at(recovery_walk& walk, std::int64_t offset)
            printable_head(raw.bytes, parse_entry_head(raw.bytes, offset), file_size(walk));
 }
 
+// What a conversion meets at `offset`, where a head should stand: a length
+// above the limit, the end of the file, or (ok) a head it would take.
+read_result what_stands_at(recovery_walk& walk, std::int64_t offset)
+{
+    const raw_head raw = read_raw_head(walk, offset);
+    if (raw.failed)
+        return read_result::read_failed;
+    if (raw.got < head_bytes)
+        return read_result::cut_short;
+    return plausible(parse_entry_head(raw.bytes, offset)) ? read_result::ok : read_result::too_long;
+}
+
 // Whether a run of zeros so long is a few empty entries of zeros.
 bool zero_heads(std::int64_t zero_bytes)
 {
@@ -537,13 +549,14 @@ bool entry_chains(recovery_walk& walk, const kit_entry& entry)
         return false;
     }
     const std::int64_t found = find_next_entry(walk, end);
+    const read_result reason = what_stands_at(walk, end);
     walk.next_head = end;
     if (next.found && next.next == file_size(walk))
         return true;  // zeros to the end: the next step says so
     if (next.found)
         expect_damage(walk, end, next.next, read_result::ok);
     else if (found >= 0)
-        expect_damage(walk, end, found, read_result::ok);
+        expect_damage(walk, end, found, reason);
     else if (!printable_head_at(walk, end))
         walk.trailing_from = end;
     // else: the last entry, with bytes after it that hold none; it is the

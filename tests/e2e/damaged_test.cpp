@@ -1,0 +1,237 @@
+// Damaged kits: -t says which kits are intact, -r gets back what damage
+// left whole, and the options that don't go with -t are refused.
+#include "harness.h"
+
+#include <filesystem>
+
+namespace e2e {
+namespace {
+
+using kit_builder::build;
+using kit_builder::entry;
+using kit_builder::kit;
+using kit_builder::pcm;
+
+constexpr std::size_t head_bytes = 39;
+
+bytes joined(bytes first, const bytes& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A kit of three samples, and where its second entry's length lies.
+const kit three{.entries = {{"kick", pcm(40, 1)}, {"snare", pcm(50, 2)}, {"hat", pcm(36, 3)}}};
+constexpr std::size_t second_head = 160 + head_bytes + 80;
+
+bytes with_byte(bytes content, std::size_t at, unsigned char value)
+{
+    content[at] = value;
+    return content;
+}
+
+std::string test_report(int damaged, int samples, long data_bytes, const char* seconds)
+{
+    return std::string(damaged > 0 ? "- some kits are damaged!\n" : "+ all kits are intact.\n") +
+           "o damaged files: " + std::to_string(damaged) + "   tested samples: " + std::to_string(samples) +
+           " (" + std::to_string(data_bytes) + " bytes, " + seconds + " seconds)\n";
+}
+
+struct test_case {
+    const char* what;
+    bytes content;
+    std::string lines;  // after the count line
+    int status;
+};
+
+void PrintTo(const test_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class tested_kits : public testing::TestWithParam<test_case> {};
+
+TEST_P(tested_kits, are_called_intact_or_damaged)
+{
+    const test_case& c = GetParam();
+    scratch dir;
+    dir.write("k.drumkit", c.content);
+    const run_result result = dir.run({"-t", "k.drumkit"});
+    EXPECT_EQ(result.exit_status, c.status);
+    const std::string head = opened("k.drumkit") + "+ " +
+                             std::to_string(c.content[4] | c.content[5] << 8) + " samples\n";
+    EXPECT_EQ(result.output.substr(0, result.output.find("o damaged files")),
+              lines(head + c.lines + (c.status == 0 ? "+ all kits are intact.\n" : "- some kits are damaged!\n")));
+    expect_files(dir.work(), {{"k.drumkit", c.content}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    damaged, tested_kits,
+    testing::Values(
+        test_case{"intact", build(three), "+ kit is intact.\n", 0},
+        // Names of every kind real kits hold, and empty entries, are no damage.
+        test_case{"odd names and empty entries",
+                  build({.entries = {{"first", pcm(8, 1)}, {"", pcm(40, 2)}, {"tom\x01", pcm(40, 3)},
+                                     {"gone", {}, 0}, {std::string("hat\0old", 7), pcm(40, 4)},
+                                     {"caf\xE9", pcm(40, 5)}}}),
+                  "+ kit is intact.\n", 0},
+        test_case{"zeros after the last entry", joined(build(three), bytes(700, 0)),
+                  "o 700 bytes after the last counted entry\n+ kit is intact.\n", 0},
+        test_case{"bytes after the last entry that hold no entry", joined(build(three), pcm(20, 9)),
+                  "o 40 bytes after the last counted entry\n+ kit is intact.\n", 0},
+        test_case{"a count one too low", build({.sample_count = 3, .entries = three.entries}),
+                  "o 111 bytes after the last counted entry\n"
+                  "o 1 more entries after the counted ones; -r recovers them\n- kit is damaged!\n",
+                  3},
+        test_case{"two kits joined", joined(build(three), build(three)),
+                  "o 529 bytes after the last counted entry\n"
+                  "o 3 more entries after the counted ones; -r recovers them\n- kit is damaged!\n",
+                  3},
+        test_case{"a length above the limit", with_byte(build(three), second_head + 38, 0x40),
+                  "- sample too long! (> 20000000 bytes). skipping file.\n", 3},
+        test_case{"cut inside a sample", [] {
+                      bytes content = build(three);
+                      content.resize(content.size() - 7);
+                      return content;
+                  }(),
+                  "- unexpected end of file! file must be corrupt!\n", 3},
+        // A conversion would go on with the wrong bytes here; -t says where.
+        test_case{"a length that runs into the next entry", with_byte(build(three), second_head + 35, 70),
+                  "- damage at byte 279: no whole entry stands there!\n"
+                  "o next entry at byte 418; -r recovers from there\n",
+                  3}),
+    [](const testing::TestParamInfo<test_case>& param) { return case_name(param.param.what); });
+
+TEST(tested_kits, the_closing_report_counts_damaged_files_and_tested_samples)
+{
+    scratch dir;
+    dir.write_kit("a.drumkit", three);
+    dir.write("b.drumkit", build({.sample_count = 3, .entries = three.entries}));
+    const run_result result = dir.run({"-t", "a.drumkit", "b.drumkit", "missing.drumkit"});
+    EXPECT_EQ(result.exit_status, 3);
+    // The uncounted sample of b is read too: 3 + 3 samples.
+    const std::string tail = result.output.substr(result.output.find("- some kits"));
+    EXPECT_EQ(tail, lines(test_report(2, 6, 504, "0.006")));
+}
+
+// ---- recovering ---------------------------------------------------------------
+
+TEST(recovered_kits, go_on_past_a_damaged_length)
+{
+    scratch dir;
+    const bytes content = with_byte(build(three), second_head + 38, 0x40);
+    dir.write("k.drumkit", content);
+    const run_result result = dir.run({"-r", "k.drumkit"});
+    EXPECT_EQ(result.output, lines(opened("k.drumkit") + "+ 4 samples\n" + sample_line("kick", "kick.wav", 80) +
+                                   "o damage at byte 279: looking for the next entry\n"
+                                   "+ next entry found at byte 418 (139 bytes passed over)\n" +
+                                   sample_line("hat", "hat.wav", 72) +
+                                   "o recovered 2 of an unknown number of samples\n") +
+                                 closing_report(1, 0).insert(closing_report(1, 0).find("thanks"),
+                                                             lines("o recovered samples: 2\n")));
+    EXPECT_EQ(result.exit_status, 3);
+    expect_files(dir.work(), {{"k.drumkit", content},
+                              {"kick.wav", wav_file(three.entries[0].data)},
+                              {"hat.wav", wav_file(three.entries[2].data)}});
+}
+
+TEST(recovered_kits, take_the_entries_past_the_count_and_pad_a_cut_sample)
+{
+    scratch dir;
+    bytes content = build({.sample_count = 2, .entries = three.entries});
+    content.resize(content.size() - 10);
+    dir.write("k.drumkit", content);
+    const run_result result = dir.run({"-r", "k.drumkit"});
+    bytes padded = three.entries[2].data;
+    std::fill(padded.end() - 10, padded.end(), 0);
+    EXPECT_NE(result.output.find(lines(sample_line("hat", "hat.wav", 72) +
+                                       "o the file ends inside this sample: the rest is silence\n"
+                                       "o recovered 3 of an unknown number of samples\n")),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.exit_status, 3);
+    expect_files(dir.work(), {{"k.drumkit", content},
+                              {"kick.wav", wav_file(three.entries[0].data)},
+                              {"snare.wav", wav_file(three.entries[1].data)},
+                              {"hat.wav", wav_file(padded)}});
+}
+
+TEST(recovered_kits, a_damaged_magic_is_passed_over_only_before_three_chained_entries)
+{
+    scratch dir;
+    const bytes content = with_byte(build(three), 0, 'X');
+    dir.write("three.drumkit", content);
+    const run_result recovered = dir.run({"-r", "-d", "out", "three.drumkit"});
+    EXPECT_NE(recovered.output.find(lines("o damage at byte 0: looking for the next entry\n"
+                                          "+ next entry found at byte 160 (160 bytes passed over)\n")),
+              std::string::npos)
+        << recovered.output;
+    EXPECT_EQ(files_in(dir.path("out")).size(), 3u);
+
+    const kit two{.entries = {{"kick", pcm(40, 1)}, {"snare", pcm(50, 2)}}};
+    dir.write("two.drumkit", with_byte(build(two), 0, 'X'));
+    const run_result refused = dir.run({"-r", "-d", "out2", "two.drumkit"});
+    EXPECT_EQ(refused.output.substr(0, refused.output.find("- some")),
+              lines(opened("two.drumkit") + "not a .drumkit file!\a\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out2")));
+}
+
+TEST(recovered_kits, list_what_a_recovery_would_write)
+{
+    scratch dir;
+    dir.write("k.drumkit", build({.sample_count = 3, .entries = three.entries}));
+    const run_result result = dir.run({"-r", "-l", "k.drumkit"});
+    EXPECT_EQ(result.output,
+              lines(opened("k.drumkit") + "+ 3 samples\n"
+                    "kick\tkick.wav\t80\t0.001\nsnare\tsnare.wav\t100\t0.001\nhat\that.wav\t72\t0.001\n"
+                    "+ total: 3 samples, 252 bytes, 0.003 seconds\n"
+                    "o recovered 3 of an unknown number of samples\n"
+                    "- some files could not be listed!\n"
+                    "o skipped files: 1   listed samples: 3 (252 bytes, 0.003 seconds)\n"
+                    "o recovered samples: 3\n"));
+    EXPECT_EQ(result.exit_status, 3);
+    expect_files(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))}});
+}
+
+TEST(recovered_kits, get_instrument_files_for_the_samples_they_have)
+{
+    scratch dir;
+    dir.write("k.drumkit", with_byte(build(three), second_head + 38, 0x40));
+    const run_result result = dir.run({"-r", "-i", "sfz", "-d", "out", "k.drumkit"});
+    EXPECT_NE(result.output.find(lines("o the instrument files hold only the 2 recovered samples.\n")),
+              std::string::npos)
+        << result.output;
+    const auto tree = files_under(dir.path("out"));
+    EXPECT_EQ(tree.count("k/kick.wav"), 1u);
+    EXPECT_EQ(tree.count("k/hat.wav"), 1u);
+    EXPECT_EQ(tree.count("k/snare.wav"), 0u);
+    EXPECT_EQ(tree.count("k/k.sfz"), 1u);
+}
+
+// ---- what goes with -t ------------------------------------------------------
+
+TEST(damaged_options, test_takes_verbose_and_nothing_else)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-t", "-d", "out", "k.drumkit"}, "-d"}, {{"-t", "-k", "k.drumkit"}, "-k"},
+        {{"-t", "-i", "sfz", "k.drumkit"}, "-i"}, {{"-tl", "k.drumkit"}, "-l"},
+        {{"-r", "--test", "k.drumkit"}, "-r"},
+    };
+    for (const auto& [arguments, option] : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        scratch dir;
+        dir.write_kit("k.drumkit", three);
+        const run_result result = dir.run(arguments);
+        EXPECT_EQ(result.output,
+                  lines("- option '-t' takes no '" + option + "'; 'zeverive --help' lists the options.\n"));
+        EXPECT_EQ(result.exit_status, 2);
+        expect_tree(dir.work(), {{"k.drumkit", build(three)}});
+    }
+    scratch dir;
+    dir.write_kit("k.drumkit", three);
+    const run_result verbose = dir.run({"-t", "-v", "k.drumkit"});
+    EXPECT_EQ(verbose.exit_status, 0) << verbose.output;
+}
+
+}  // namespace
+}  // namespace e2e
