@@ -177,15 +177,17 @@ void zero_range(damaged_kit& out, const kit_builder::kit& kit, std::size_t range
                            out.content.begin() + static_cast<std::ptrdiff_t>(from));
     };
     out.description = "zeroed bytes " + std::to_string(begin) + " to " + std::to_string(end);
-    // Damage to the magic, the count or a head shows; to data, the bytes
-    // nobody interprets or the zeros before the first entry, it can't.
+    // Damage to the magic, the count or a length shows; to names, data, the
+    // bytes nobody interprets or the zeros before the first entry, it
+    // can't (but the first entry's first byte is what finds it).
     out.visible = changed(0, format::magic_bytes + format::count_bytes);
     std::vector<bool> touched(kit.entries.size(), false);
     for (std::size_t i = 0; i < places.size(); ++i) {
         if (!changed(places[i].head, places[i].end))
             continue;
         touched[i] = true;
-        if (changed(places[i].head, places[i].data))
+        const std::size_t length_at = places[i].head + format::name_bytes + format::gap_bytes;
+        if (changed(length_at, places[i].data) || (i == 0 && changed(places[i].head, places[i].head + 1)))
             out.visible = true;
         else
             out.allowed.push_back(slice(out.content, places[i].data, places[i].end));
