@@ -211,6 +211,66 @@ void check_outputs(const std::vector<std::string>& produced, const std::string& 
     }
 }
 
+// Runs the tool's walk on the kit in the work directory.
+zeverive::kit_outcome run_in(const scratch_paths& paths, const zeverive::kit_settings& settings)
+{
+    if (::chdir(paths.work_directory.c_str()) != 0)
+        harness_failure("can't enter", paths.work_directory);
+    const zeverive::kit_outcome outcome = zeverive::convert_kit(paths.kit_path, settings);
+    if (::fchdir(paths.start_directory) != 0)
+        harness_failure("can't return to", "the start directory");
+    std::fflush(stdout);
+    return outcome;
+}
+
+// A sample of the input: its data as it stands there, or (the last one, cut
+// by the end of the file) what stands there, then silence.
+bool is_sample_of(const std::vector<unsigned char>& wav, const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t wav_head_bytes = 44;
+    if (wav.size() <= wav_head_bytes)
+        return false;
+    const auto sample = wav.begin() + wav_head_bytes;
+    if (std::search(data, data + size, sample, wav.end()) != data + size)
+        return true;
+    auto silence = wav.end();
+    while (silence != sample && *(silence - 1) == 0)
+        --silence;
+    const std::size_t stands = static_cast<std::size_t>(silence - sample);
+    return stands > 0 && stands <= size &&
+           std::equal(sample, silence, data + size - stands);
+}
+
+// -t writes nothing and calls no kit intact that a plain reading can't
+// read to its end; -r writes nothing but whole samples of the input, and
+// on a kit -t calls intact exactly what a conversion writes.
+void check_damaged_modes(const scratch_paths& paths, const std::uint8_t* data, std::size_t size,
+                         const reference::kit_contents& expected)
+{
+    zeverive::kit_settings testing;
+    testing.action = zeverive::kit_action::test;
+    const zeverive::kit_outcome tested = run_in(paths, testing);
+    if (!names_in(paths.work_directory).empty())
+        broken_promise("the test wrote a file", paths.work_directory);
+    const bool intact = tested.result == zeverive::outcome::done;
+    if (intact && !expected.converted)
+        broken_promise("the test calls a kit intact that ends too soon", paths.kit_path);
+
+    zeverive::kit_settings recovering;
+    recovering.recover = true;
+    const zeverive::kit_outcome recovered = run_in(paths, recovering);
+    if (zeverive::stops_the_run(recovered.result))
+        broken_promise("a kit alone stopped the recovery", paths.kit_path);
+    const std::vector<std::string> produced = names_in(paths.work_directory);
+    for (const std::string& name : produced) {
+        if (!is_sample_of(read_whole(paths.work_directory + "/" + name), data, size))
+            broken_promise("recovered a file that is no sample of the kit", name);
+    }
+    if (intact)
+        check_outputs(produced, paths.work_directory, expected, zeverive::outcome::done);
+    remove_files_in(paths.work_directory, produced);
+}
+
 bool starts_with(const char* text, const std::string& prefix)
 {
     return std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
@@ -295,5 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken_promise("the listing counts other samples than the kit holds", paths.kit_path);
     if (!names_in(paths.work_directory).empty())
         broken_promise("the listing wrote a file", paths.work_directory);
+
+    check_damaged_modes(paths, data, size, expected);
     return 0;
 }
