@@ -233,12 +233,18 @@ bool is_sample_of(const std::vector<unsigned char>& wav, const std::uint8_t* dat
     const auto sample = wav.begin() + wav_head_bytes;
     if (std::search(data, data + size, sample, wav.end()) != data + size)
         return true;
+    // Where the silence begins is not known: the sample's own data may end
+    // in zeros before the cut.
     auto silence = wav.end();
     while (silence != sample && *(silence - 1) == 0)
         --silence;
-    const std::size_t stands = static_cast<std::size_t>(silence - sample);
-    return stands > 0 && stands <= size &&
-           std::equal(sample, silence, data + size - stands);
+    const auto sample_bytes = static_cast<std::size_t>(wav.end() - sample);
+    for (auto stands = static_cast<std::size_t>(silence - sample); stands <= std::min(sample_bytes, size);
+         ++stands) {
+        if (stands > 0 && std::equal(sample, sample + static_cast<std::ptrdiff_t>(stands), data + size - stands))
+            return true;
+    }
+    return false;
 }
 
 // -t writes nothing and calls no kit intact that a plain reading can't
