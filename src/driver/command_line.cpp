@@ -183,8 +183,8 @@ void refuse_what_test_cannot_take(command_line& parsed)
         const char* option;
     } refused_with_test[] = {
         {!parsed.output_directory.empty(), "-d"}, {!parsed.instruments.empty(), "-i"},
-        {parsed.kit_folders, "-k"},               {parsed.list, "-l"},
-        {parsed.recover, "-r"},
+        {!parsed.note_map_path.empty(), "-m"},    {parsed.kit_folders, "-k"},
+        {parsed.list, "-l"},                      {parsed.recover, "-r"},
     };
     for (const auto& other : refused_with_test) {
         if (other.given) {
@@ -219,11 +219,13 @@ command_line parse_command_line(const std::vector<std::string>& arguments)
         if (!ok)
             return parsed;
     }
+    refuse_what_test_cannot_take(parsed);
+    if (parsed.action != command_action::run)
+        return parsed;
     // Notes are for instrument files: without them the map would do nothing.
     if (!parsed.note_map_path.empty() && parsed.instruments.empty())
         return refused("option '-m' needs '-i': the note map is for instrument files");
     parsed.patterns.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
-    refuse_what_test_cannot_take(parsed);
     return parsed;
 }
 

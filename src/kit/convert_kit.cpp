@@ -243,19 +243,9 @@ outcome walk_entry(kit_walk& walk)
 
 outcome walk_kit(kit_walk& walk)
 {
-    switch (read_kit_head(walk.reader)) {
-    case read_result::ok:
-        break;
-    case read_result::not_a_kit:
-        say("not a .drumkit file!\a\n");
-        return outcome::kit_failed;
-    case read_result::too_many:
-    case read_result::too_long:
-    case read_result::cut_short:
-    case read_result::read_failed:
-        return cut_short(walk);
-    }
-    say("+ %i samples\n", static_cast<int>(walk.reader.sample_count));
+    const outcome head = walk_kit_head(walk);
+    if (head != outcome::done)
+        return head;
     switch (start_entries(walk.reader)) {
     case read_result::ok:
         break;
@@ -279,6 +269,24 @@ outcome walk_kit(kit_walk& walk)
 }
 
 }  // namespace
+
+outcome walk_kit_head(kit_walk& walk)
+{
+    switch (read_kit_head(walk.reader)) {
+    case read_result::ok:
+        break;
+    case read_result::not_a_kit:
+        say("not a .drumkit file!\a\n");
+        return outcome::kit_failed;
+    case read_result::too_many:
+    case read_result::too_long:
+    case read_result::cut_short:
+    case read_result::read_failed:
+        return cut_short(walk);
+    }
+    say("+ %i samples\n", static_cast<int>(walk.reader.sample_count));
+    return outcome::done;
+}
 
 void print_kit_end(const kit_walk& walk)
 {

@@ -56,6 +56,10 @@ outcome write_sample_file(kit_walk& walk, const std::string& name, sample_buffer
 outcome hand_on(kit_walk& walk, const kit_entry& entry, const std::string& name, std::size_t sample,
                 const unsigned char* data);
 
+// The magic and the count, read and printed as a conversion does; done, or
+// the kit failed with its line printed.
+outcome walk_kit_head(kit_walk& walk);
+
 // The line that ends a kit the walk went through completely.
 void print_kit_end(const kit_walk& walk);
 

@@ -126,19 +126,9 @@ outcome test_steps(kit_test& test)
 
 outcome test_head(kit_walk& walk)
 {
-    switch (read_kit_head(walk.reader)) {
-    case read_result::ok:
-        break;
-    case read_result::not_a_kit:
-        say("not a .drumkit file!\a\n");
-        return outcome::kit_failed;
-    case read_result::too_many:
-    case read_result::too_long:
-    case read_result::cut_short:
-    case read_result::read_failed:
-        return cut_short(walk);
-    }
-    say("+ %i samples\n", static_cast<int>(walk.reader.sample_count));
+    const outcome head = walk_kit_head(walk);
+    if (head != outcome::done)
+        return head;
     if (walk.reader.sample_count > kit_format::max_sample_count) {
         say("- too many samples! file must be corrupt!\n");
         return outcome::kit_failed;

@@ -215,7 +215,7 @@ TEST(damaged_options, test_takes_verbose_and_nothing_else)
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"-t", "-d", "out", "k.drumkit"}, "-d"}, {{"-t", "-k", "k.drumkit"}, "-k"},
         {{"-t", "-i", "sfz", "k.drumkit"}, "-i"}, {{"-tl", "k.drumkit"}, "-l"},
-        {{"-r", "--test", "k.drumkit"}, "-r"},
+        {{"-r", "--test", "k.drumkit"}, "-r"}, {{"-t", "-m", "notes.txt", "k.drumkit"}, "-m"},
     };
     for (const auto& [arguments, option] : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
