@@ -136,6 +136,12 @@ outcome recover_steps(kit_recovery& recovery)
             recovery.needed = true;
             break;
         case step_kind::trailing:
+            // Bytes where counted entries should stand: damage that no
+            // entry after it survived.
+            if (step.counted && !step.zeros_only) {
+                say_damage(step);
+                recovery.needed = true;
+            }
             break;
         case step_kind::read_failed:
             report_cut_short(recovery.walk.reader.file.error, recovery.walk.settings.output);

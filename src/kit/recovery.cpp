@@ -394,6 +394,8 @@ walk_step trailing_step(std::int64_t bytes, bool zeros_only, std::int64_t size, 
 {
     walk_step step;
     step.kind = step_kind::trailing;
+    step.damage_offset = size - bytes;
+    step.counted = walk.counted_left > 0;
     step.trailing_bytes = bytes;
     step.zeros_only = zeros_only;
     walk.next_head = size;

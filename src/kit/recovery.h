@@ -19,7 +19,7 @@ enum class step_kind {
     empty,       // an entry without data that chains on
     damage,      // nothing can stand at `damage_offset`; `found_offset` is where the next entry does, or -1
     joined_kit,  // another kit's head at `damage_offset`; its entries follow
-    trailing,    // `trailing_bytes` after the last entry, holding no entry
+    trailing,    // `trailing_bytes` from `damage_offset` to the end, holding no entry
     end,         // the kit has nothing more
     read_failed, // a head could not be read; the file's error says why
 };
