@@ -18,6 +18,9 @@ constexpr std::int32_t settling_length = 32;
 // zeros that happens to fill whole heads is silence, not entries.
 constexpr std::int64_t max_zero_heads = 4;
 constexpr std::size_t length_at = kit_format::name_bytes + kit_format::gap_bytes;
+// How far before an entry's end an entry of any name is looked for, that
+// the entry's data might run into.
+constexpr std::int64_t any_name_window_bytes = 64 * 1024;
 // The search reads the kit a block at a time.
 constexpr std::size_t search_block_bytes = 64 * 1024;
 
@@ -305,12 +308,15 @@ std::int64_t find_entry_between(recovery_walk& walk, std::int64_t from, std::int
             const std::int64_t offset = at + static_cast<std::int64_t>(i);
             if (offset >= to)
                 return -1;
-            if (is_magic(head)) {
+            if (head[0] == kit_format::magic[0] && is_magic(head)) {
                 if (joined_kit_at(walk, offset))
                     return offset;
                 continue;
             }
-            if (i + head_bytes > bytes || (!any_name && !ascii_printable(head[0])))
+            // A length within the limit has a zero top byte: the cheapest
+            // test first, as the search looks at every byte of the damage.
+            if (i + head_bytes > bytes || head[length_at + 3] != 0 ||
+                (!any_name && !ascii_printable(head[0])))
                 continue;
             // Found by searching, a sample must be of some length: heads
             // of a few values are what shifted heads and quiet sound give.
@@ -543,8 +549,13 @@ bool entry_chains(recovery_walk& walk, const kit_entry& entry)
         return true;
     }
     // Zeros or damage after the entry: it is whole unless an entry stands
-    // inside its data, of whatever name, which then is that entry's head.
-    const std::int64_t inside = find_entry_between(walk, entry.data_offset, end, true);
+    // inside its data, which then is that entry's head. Near its end, where
+    // an entry its data runs into would stand, of whatever name; further
+    // in, found as the search finds entries, so that a long sample is not
+    // read head by head.
+    std::int64_t inside = find_entry_between(walk, entry.data_offset, end, false);
+    if (inside < 0)
+        inside = find_entry_between(walk, std::max(entry.data_offset, end - any_name_window_bytes), end, true);
     if (inside >= 0) {
         // Where the walk goes on is for the search to say, which asks more.
         expect_damage(walk, entry.head_offset, -1, read_result::ok);
