@@ -292,31 +292,57 @@ bool joined_kit_at(recovery_walk& walk, std::int64_t offset)
 // The first place from `from` up to `to` where a whole entry can stand: a
 // head whose entry leads straight on (with a printable name, unless
 // `any_name`), or another kit's head; -1 for none.
+constexpr std::size_t not_found_yet = static_cast<std::size_t>(-1);
+
+// The next place at or after `i` in the block where a head of a length
+// within the limit (its length's top byte zero) or a magic could begin;
+// past `last` when there is none. Found with memchr, and kept from one
+// call to the next, so that the search runs at the speed of reading
+// through damage of any length.
+std::size_t next_candidate(const unsigned char* block, std::size_t bytes, std::size_t i,
+                           std::size_t& next_zero, std::size_t& next_magic)
+{
+    constexpr std::size_t top_byte = length_at + 3;
+    if (next_zero == not_found_yet || next_zero < i) {
+        const void* zero = std::memchr(block + i + top_byte, 0, bytes - i - top_byte);
+        next_zero = zero != nullptr
+                        ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - block) - top_byte
+                        : bytes;
+    }
+    if (next_magic == not_found_yet || next_magic < i) {
+        const void* magic = std::memchr(block + i, kit_format::magic[0], bytes - i);
+        next_magic = magic != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(magic) - block)
+                                      : bytes;
+    }
+    return std::min(next_zero, next_magic);
+}
+
 std::int64_t find_entry_between(recovery_walk& walk, std::int64_t from, std::int64_t to, bool any_name)
 {
     const std::int64_t size = file_size(walk);
     std::vector<unsigned char> block(search_block_bytes);
     std::int64_t at = from;
-    while (at < to && at + static_cast<std::int64_t>(kit_format::magic_bytes) <= size) {
+    while (at < to && at + static_cast<std::int64_t>(head_bytes) <= size) {
         const auto bytes = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), size - at));
         if (read_kit_bytes(walk.reader, at, block.data(), bytes) != read_result::ok)
             return -1;
-        const std::size_t last = bytes >= head_bytes ? bytes - head_bytes : 0;
-        for (std::size_t i = 0; i <= last && i + kit_format::magic_bytes <= bytes; ++i) {
+        const std::size_t last = bytes - head_bytes;
+        std::size_t next_zero = not_found_yet;
+        std::size_t next_magic = not_found_yet;
+        for (std::size_t i = 0; i <= last; ++i) {
+            i = next_candidate(block.data(), bytes, i, next_zero, next_magic);
+            if (i > last)
+                break;
             const unsigned char* head = block.data() + i;
             const std::int64_t offset = at + static_cast<std::int64_t>(i);
             if (offset >= to)
                 return -1;
-            if (head[0] == kit_format::magic[0] && is_magic(head)) {
-                if (joined_kit_at(walk, offset))
-                    return offset;
+            if (i == next_magic && is_magic(head) && joined_kit_at(walk, offset))
+                return offset;
+            if (i != next_zero)
                 continue;
-            }
-            // A length within the limit has a zero top byte: the cheapest
-            // test first, as the search looks at every byte of the damage.
-            if (i + head_bytes > bytes || head[length_at + 3] != 0 ||
-                (!any_name && !ascii_printable(head[0])))
+            if (!any_name && !ascii_printable(head[0]))
                 continue;
             // Found by searching, a sample must be of some length: heads
             // of a few values are what shifted heads and quiet sound give.
@@ -331,9 +357,9 @@ std::int64_t find_entry_between(recovery_walk& walk, std::int64_t from, std::int
             if (chain_settles(walk, entry_end(entry)))
                 return offset;
         }
-        if (bytes < head_bytes || at + static_cast<std::int64_t>(bytes) >= size)
+        if (at + static_cast<std::int64_t>(bytes) >= size)
             break;
-        at += static_cast<std::int64_t>(bytes - head_bytes + 1);
+        at += static_cast<std::int64_t>(last + 1);
     }
     return -1;
 }
