@@ -2,6 +2,8 @@
 // host's words for an error.
 #include "posix_host.h"
 
+#include "kit/format.h"
+
 #include <cstdio>
 #include <cstring>
 #ifdef __GLIBC__
@@ -18,7 +20,8 @@ void prepare_host(int)
     // defaults, glibc maps the first one fresh, then moves later ones to a
     // heap that must grow and be faulted in again; above the largest sample
     // these limits keep one heap region that is reused for every sample.
-    constexpr int largest_buffer_bytes = 20000000 + 44;
+    constexpr std::uint32_t wav_head_bytes = 44;
+    constexpr std::uint32_t largest_buffer_bytes = kit_format::max_data_bytes + wav_head_bytes;
     ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     static_assert(largest_buffer_bytes < 32 * 1024 * 1024);

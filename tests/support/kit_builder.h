@@ -2,6 +2,8 @@
 // the tool instead of shipping opaque blobs.
 #pragma once
 
+#include "kit/format.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,7 +22,7 @@ struct entry {
 };
 
 struct kit {
-    std::string magic = "VRKN";
+    std::string magic = std::string(zeverive::kit_format::magic);
     std::optional<std::int32_t> sample_count;  // entries + 1 when unset
     std::size_t zero_run_bytes = 0;            // zeros between offset 160 and the first entry
     std::vector<entry> entries;
