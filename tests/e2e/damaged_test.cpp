@@ -208,6 +208,26 @@ TEST(recovered_kits, get_instrument_files_for_the_samples_they_have)
     EXPECT_EQ(tree.count("k/k.sfz"), 1u);
 }
 
+// A bad spot inside the second sample: that sample gets no file, and the
+// run goes on with the entry after it.
+TEST(recovered_kits, abandon_a_sample_with_a_read_error_and_go_on)
+{
+    if (!fault_shim_available())
+        GTEST_SKIP() << "needs the fault shim";
+    scratch dir;
+    dir.write_kit("k.drumkit", three);
+    const run_result result = dir.run({"-r", "-v", "k.drumkit"}, {.faults = {{"FAULT_READ_EIO_AT", "330,340"}}});
+    EXPECT_EQ(result.output.substr(0, result.output.find("- some files")),
+              lines(opened("k.drumkit") + "+ 4 samples\n" + sample_line("kick", "kick.wav", 80) +
+                    "- read error inside the sample at byte 279: sample abandoned\n"
+                    "o reason: Input/output error\n" +
+                    sample_line("hat", "hat.wav", 72) + "o recovered 2 of an unknown number of samples\n"));
+    EXPECT_EQ(result.exit_status, 3);
+    expect_files(dir.work(), {{"k.drumkit", build(three)},
+                              {"kick.wav", wav_file(three.entries[0].data)},
+                              {"hat.wav", wav_file(three.entries[2].data)}});
+}
+
 // ---- what goes with -t ------------------------------------------------------
 
 TEST(damaged_options, test_takes_verbose_and_nothing_else)

@@ -43,6 +43,11 @@
  *                              reads of a file whose name ends in .drumkit
  *                              fail with EIO once N bytes of it were read, as
  *                              from a dropped share or an unplugged stick
+ *   FAULT_READ_EIO_AT=START,END
+ *                              reads of a .drumkit file fail with EIO where
+ *                              they begin at an offset from START to END,
+ *                              and stop short before START: a bad spot on
+ *                              a disk that the rest of the kit lies after
  *   FAULT_READDIR_EIO_AFTER=N  readdir hands out N names of a directory, then
  *                              ends with EIO instead of its end, as a failing
  *                              disk or a dropped share does on Linux
@@ -261,9 +266,33 @@ static struct kit_reads* kit_reads_of(int descriptor)
 
 /* How many of `wanted` bytes the read may still deliver; -1 (errno EIO)
  * once the file has given all it may. */
+/* How many of `wanted` bytes from the descriptor's offset may be read
+ * before the bytes FAULT_READ_EIO_AT=START,END names; -1 (errno EIO) when
+ * the read begins among them. */
+static ssize_t range_allowance(int descriptor, size_t wanted)
+{
+    const char* text = getenv("FAULT_READ_EIO_AT");
+    if (text == NULL || *text == '\0' || descriptor <= 2 || kit_reads_of(descriptor) == NULL)
+        return (ssize_t)wanted;
+    char* comma = NULL;
+    const long long start = strtoll(text, &comma, 10);
+    const long long end = comma != NULL && *comma == ',' ? strtoll(comma + 1, NULL, 10) : start;
+    const long long offset = (long long)lseek(descriptor, 0, SEEK_CUR);
+    if (offset < 0 || offset >= end || offset + (long long)wanted <= start)
+        return (ssize_t)wanted;
+    if (offset < start)
+        return (ssize_t)(start - offset);
+    errno = EIO;
+    return -1;
+}
+
 static ssize_t read_allowance(int descriptor, size_t wanted, struct kit_reads** reads)
 {
     *reads = NULL;
+    const ssize_t in_range = range_allowance(descriptor, wanted);
+    if (in_range < 0)
+        return -1;
+    wanted = (size_t)in_range;
     const char* text = getenv("FAULT_READ_EIO_AFTER_BYTES");
     if (text == NULL || *text == '\0' || descriptor <= 2)
         return (ssize_t)wanted;
