@@ -95,7 +95,7 @@ outcome recover_sample(kit_recovery& recovery, const walk_step& step)
     if (result != outcome::done)
         return result;
     const bool chains = step.kind == step_kind::cut_entry ||
-                        entry_chains(recovery.chain, step.entry);
+                        entry_chains(recovery.chain, step.entry, step.counted);
     if (!read) {
         recovery.needed = true;
         return outcome::done;

@@ -566,7 +566,7 @@ walk_step next_step(recovery_walk& walk)
     return step;
 }
 
-bool entry_chains(recovery_walk& walk, const kit_entry& entry)
+bool entry_chains(recovery_walk& walk, const kit_entry& entry, bool counted)
 {
     const std::int64_t end = entry_end(entry);
     const link next = link_from(walk, end);
@@ -584,7 +584,10 @@ bool entry_chains(recovery_walk& walk, const kit_entry& entry)
         inside = find_entry_between(walk, std::max(entry.data_offset, end - any_name_window_bytes), end, true);
     if (inside >= 0) {
         // Where the walk goes on is for the search to say, which asks more.
+        // An entry passed over is one the count still waits for.
         expect_damage(walk, entry.head_offset, -1, read_result::ok);
+        if (counted)
+            ++walk.counted_left;
         return false;
     }
     const std::int64_t found = find_next_entry(walk, end);

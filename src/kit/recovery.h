@@ -67,6 +67,6 @@ walk_step next_step(recovery_walk& walk);
 // entry, or to zeros or damage with no entry standing inside its data.
 // When it is not, the next step is the damage at its head; when damage
 // follows it, the next step is that damage.
-bool entry_chains(recovery_walk& walk, const kit_entry& entry);
+bool entry_chains(recovery_walk& walk, const kit_entry& entry, bool counted);
 
 }  // namespace zeverive

@@ -74,7 +74,7 @@ outcome test_sample(kit_test& test, const walk_step& step)
     const read_result read = read_through_data(test, step.entry.data_bytes);
     if (read == read_result::read_failed || (read == read_result::cut_short && step.counted))
         return cut_short(test.walk);
-    if (step.kind == step_kind::entry && !entry_chains(test.chain, step.entry))
+    if (step.kind == step_kind::entry && !entry_chains(test.chain, step.entry, step.counted))
         return outcome::done;  // the damage is the next step
     ++test.walk.outcome.tested_samples;
     test.walk.outcome.tested_bytes += step.entry.data_bytes;
