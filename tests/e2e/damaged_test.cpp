@@ -209,7 +209,8 @@ TEST(recovered_kits, get_instrument_files_for_the_samples_they_have)
 }
 
 // A bad spot inside the second sample: that sample gets no file, and the
-// run goes on with the entry after it.
+// run goes on with the entry after it. (Wine hands the shim's EIO to the
+// tool as ERROR_NOT_READY, in its own words.)
 TEST(recovered_kits, abandon_a_sample_with_a_read_error_and_go_on)
 {
     if (!fault_shim_available())
@@ -220,7 +221,7 @@ TEST(recovered_kits, abandon_a_sample_with_a_read_error_and_go_on)
     EXPECT_EQ(result.output.substr(0, result.output.find("- some files")),
               lines(opened("k.drumkit") + "+ 4 samples\n" + sample_line("kick", "kick.wav", 80) +
                     "- read error inside the sample at byte 279: sample abandoned\n"
-                    "o reason: Input/output error\n" +
+                    "o reason: " + std::string(windows_host() ? "Not ready." : "Input/output error") + "\n" +
                     sample_line("hat", "hat.wav", 72) + "o recovered 2 of an unknown number of samples\n"));
     EXPECT_EQ(result.exit_status, 3);
     expect_files(dir.work(), {{"k.drumkit", build(three)},
