@@ -101,8 +101,8 @@ TEST(recovery_figures, most_untouched_samples_come_back_and_nothing_false_does)
         const long found = found_untouched(damaged, written);
         total.untouched += static_cast<long>(damaged.untouched.size());
         total.recovered += found;
-        by_kind[i % kit_damage::damage_kinds].untouched += static_cast<long>(damaged.untouched.size());
-        by_kind[i % kit_damage::damage_kinds].recovered += found;
+        by_kind[static_cast<std::size_t>(i % kit_damage::damage_kinds)].untouched += static_cast<long>(damaged.untouched.size());
+        by_kind[static_cast<std::size_t>(i % kit_damage::damage_kinds)].recovered += found;
 
         const run_result tested = dir.run({"-t", "k.drumkit"});
         const bool called_damaged = tested.exit_status == 3;
@@ -117,7 +117,7 @@ TEST(recovery_figures, most_untouched_samples_come_back_and_nothing_false_does)
     for (int kind = 0; kind < kit_damage::damage_kinds; ++kind) {
         std::printf("  %-32s %5ld of %5ld untouched samples recovered\n",
                     kit_damage::kind_name(static_cast<kit_damage::damage_kind>(kind)),
-                    by_kind[kind].recovered, by_kind[kind].untouched);
+                    by_kind[static_cast<std::size_t>(kind)].recovered, by_kind[static_cast<std::size_t>(kind)].untouched);
     }
     std::printf("%d damaged kits: %ld of %ld untouched samples recovered byte for byte (%.2f %%); "
                 "%ld files written, %ld false; -t misjudged %ld\n",
