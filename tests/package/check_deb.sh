@@ -51,7 +51,8 @@ cat "$scratch/contents"
 # Every regular file, with mode and owner: nothing more (a stray install
 # rule, a test tool), nothing less, nothing outside /usr.
 awk '$1 !~ /^d/ { print $1, $2, $6 }' "$scratch/contents" | sort >"$scratch/files"
-sort >"$scratch/expected" <<EOT
+# A build without the page leaves an empty line here, which is no file.
+grep -v '^$' <<EOT | sort >"$scratch/expected"
 -rwxr-xr-x root/root ./usr/bin/zeverive
 -rw-r--r-- root/root ./usr/share/doc/zeverive/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/zeverive/copyright
