@@ -115,8 +115,6 @@ outcome write_sample_file(kit_walk& walk, const std::string& name, sample_buffer
     return outcome::fatal;
 }
 
-namespace {
-
 bool sink_wants(const kit_walk& walk, std::size_t sample)
 {
     return walk.settings.sink != nullptr && walk.settings.sink->wants(sample);
@@ -127,8 +125,6 @@ void note_sample(kit_walk& walk, const kit_entry& entry, const std::string& name
     if (walk.settings.collect_samples)
         walk.outcome.samples.push_back({entry.name, name, entry.data_bytes});
 }
-
-}  // namespace
 
 outcome hand_on(kit_walk& walk, const kit_entry& entry, const std::string& name, std::size_t sample,
                 const unsigned char* data)

@@ -51,6 +51,12 @@ sample_read read_sample(kit_walk& walk, sample_buffer& buffer, const kit_entry& 
 // already and counted as skipped), fatal or interrupted.
 outcome write_sample_file(kit_walk& walk, const std::string& name, sample_buffer& buffer);
 
+// Whether the SoundFont takes the data of the kit's sample of this index.
+bool sink_wants(const kit_walk& walk, std::size_t sample);
+
+// Notes a sample the kit has, for the instrument files.
+void note_sample(kit_walk& walk, const kit_entry& entry, const std::string& name);
+
 // Notes a sample whose file is there and hands its data to the SoundFont,
 // when that takes it.
 outcome hand_on(kit_walk& walk, const kit_entry& entry, const std::string& name, std::size_t sample,

@@ -4,6 +4,7 @@
 // writes what a conversion does.
 #include "kit/kit_walk.h"
 #include "kit/recovery.h"
+#include "names/names.h"
 
 namespace zeverive {
 
@@ -31,12 +32,23 @@ void say_cut(const walk_step& step)
         say("o the file ends inside this sample: the rest is silence\n");
 }
 
-// A sample's data read, or passed over when a listing needs none of it.
-// false: a read error abandoned the sample (reported).
-bool take_data(kit_recovery& recovery, const walk_step& step, sample_buffer& buffer, outcome& result)
+void say_abandoned(kit_walk& walk, const walk_step& step)
+{
+    say("- read error inside the sample at byte %lld: sample abandoned\n",
+        static_cast<long long>(step.entry.head_offset));
+    report_reason(walk.reader.file.error, walk.settings.output);
+    walk.reader.file.error = {};
+}
+
+// A sample's data read, or passed over when nothing needs it: a listing,
+// or a file that is there already and no SoundFont to take the data, as a
+// conversion passes it over. false: a read error abandoned the sample
+// (reported).
+bool take_data(kit_recovery& recovery, const walk_step& step, bool wanted, sample_buffer& buffer,
+               outcome& result)
 {
     kit_walk& walk = recovery.walk;
-    if (walk.settings.action == kit_action::list)
+    if (!wanted)
         return skip_entry_data(walk.reader) == read_result::ok || step.kind == step_kind::cut_entry;
     switch (read_sample(walk, buffer, step.entry)) {
     case sample_read::whole:
@@ -51,60 +63,97 @@ bool take_data(kit_recovery& recovery, const walk_step& step, sample_buffer& buf
     case sample_read::failed:
         break;
     }
-    say("- read error inside the sample at byte %lld: sample abandoned\n",
-        static_cast<long long>(step.entry.head_offset));
-    report_reason(walk.reader.file.error, walk.settings.output);
-    walk.reader.file.error = {};
+    say_abandoned(walk, step);
     return false;
 }
 
-outcome write_recovered(kit_recovery& recovery, const walk_step& step, sample_buffer& buffer)
+// Where an entry's sample goes, named before its data is read so that a
+// file already there spares the reading.
+struct recovered_file {
+    std::string name;
+    std::string path;
+    bool there = false;
+};
+
+recovered_file name_sample(kit_walk& walk, const kit_entry& entry)
+{
+    recovered_file file;
+    file.name = file_name_for(walk, entry.name);
+    file.path = join_path(walk.settings.output.directory, file.name);
+    file.there = walk.settings.action == kit_action::convert && path_exists(file.path);
+    return file;
+}
+
+// An entry abandoned gives its name back: it names no file.
+void give_back_name(kit_walk& walk, const recovered_file& file)
+{
+    if (walk.settings.output.whole_names)
+        walk.names_taken.erase(fold_case(file.name));
+}
+
+outcome write_recovered(kit_recovery& recovery, const walk_step& step, const recovered_file& file,
+                        sample_buffer& buffer)
 {
     kit_walk& walk = recovery.walk;
-    const std::string name = file_name_for(walk, step.entry.name);
-    const std::string path = join_path(walk.settings.output.directory, name);
     ++walk.outcome.recovered_samples;
     if (walk.settings.action == kit_action::list) {
-        list_line(walk, step.entry, path);
+        list_line(walk, step.entry, file.path);
         count_listed(walk, step.entry);
         say_cut(step);
         return outcome::done;
     }
-    sample_line(walk, step.entry, path);
+    sample_line(walk, step.entry, file.path);
     if (!ready_folder(walk))
         return outcome::fatal;
     const std::size_t sample = walk.samples_seen++;
-    if (path_exists(path)) {
-        report_existing(path, walk.settings.output);
+    if (file.there) {
+        report_existing(file.path, walk.settings.output);
         ++walk.outcome.skipped_samples;
+        if (!sink_wants(walk, sample)) {
+            note_sample(walk, step.entry, file.name);
+            say_cut(step);
+            return outcome::done;
+        }
     } else {
-        const outcome written = write_sample_file(walk, name, buffer);
+        const outcome written = write_sample_file(walk, file.name, buffer);
         if (written != outcome::done)
             return written;
     }
     say_cut(step);
-    return hand_on(walk, step.entry, name, sample, buffer.data());
+    return hand_on(walk, step.entry, file.name, sample, buffer.data());
 }
 
-// An entry with data: written when it is whole and leads on.
+// An entry with data: written when it is whole and leads on. Whether it
+// leads on is asked first: the look ahead then reads what the kit's buffer
+// holds anyway, and an entry passed over is not read at all.
 outcome recover_sample(kit_recovery& recovery, const walk_step& step)
 {
+    kit_walk& walk = recovery.walk;
+    if (step.kind != step_kind::cut_entry) {
+        if (!entry_chains(recovery.chain, step.entry, step.counted))
+            return outcome::done;  // the damage is the next step
+        if (!return_to_data(recovery.chain, step.entry)) {
+            say_abandoned(walk, step);
+            recovery.needed = true;
+            return outcome::done;
+        }
+    }
+    const recovered_file file = name_sample(walk, step.entry);
+    const bool wanted = walk.settings.action == kit_action::convert &&
+                        (!file.there || sink_wants(walk, walk.samples_seen));
     sample_buffer buffer;
     outcome result = outcome::done;
-    const bool read = take_data(recovery, step, buffer, result);
+    const bool read = take_data(recovery, step, wanted, buffer, result);
     if (result != outcome::done)
         return result;
-    const bool chains = step.kind == step_kind::cut_entry ||
-                        entry_chains(recovery.chain, step.entry, step.counted);
     if (!read) {
+        give_back_name(walk, file);
         recovery.needed = true;
         return outcome::done;
     }
-    if (!chains)
-        return outcome::done;  // the damage is the next step
     if (!step.counted || step.kind == step_kind::cut_entry)
         recovery.needed = true;
-    return write_recovered(recovery, step, buffer);
+    return write_recovered(recovery, step, file, buffer);
 }
 
 outcome recover_steps(kit_recovery& recovery)

@@ -121,11 +121,30 @@ struct raw_head {
     bool failed = false;
 };
 
+std::size_t head_bytes_at(const recovery_walk& walk, std::int64_t offset)
+{
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(file_size(walk) - offset, 0,
+                                                             static_cast<std::int64_t>(head_bytes)));
+}
+
+// Looking ahead leaves the reader where it is, with what it has buffered:
+// the walk goes on from there, and mostly finds the heads looked at ahead
+// in what it reads anyway.
 raw_head read_raw_head(recovery_walk& walk, std::int64_t offset)
 {
     raw_head raw;
-    raw.got = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(head_bytes), file_size(walk) - offset));
+    raw.got = head_bytes_at(walk, offset);
+    raw.failed = offset > file_size(walk) ||
+                 peek_input(walk.reader.file, offset, raw.bytes, raw.got) != raw.got;
+    return raw;
+}
+
+// The head the walk stands at, read by the reader, which goes on to the
+// entry's data from there.
+raw_head read_head_here(recovery_walk& walk, std::int64_t offset)
+{
+    raw_head raw;
+    raw.got = head_bytes_at(walk, offset);
     raw.failed = read_kit_bytes(walk.reader, offset, raw.bytes, raw.got) != read_result::ok;
     return raw;
 }
@@ -506,7 +525,7 @@ walk_step next_step(recovery_walk& walk)
         return {};
     if (at == walk.trailing_from)
         return trailing_step(size - at, first_non_zero(walk, at) == size, size, walk);
-    const raw_head raw = read_raw_head(walk, at);
+    const raw_head raw = read_head_here(walk, at);
     if (raw.failed) {
         walk.next_head = size;
         walk_step step;
@@ -603,6 +622,16 @@ bool entry_chains(recovery_walk& walk, const kit_entry& entry, bool counted)
         walk.trailing_from = end;
     // else: the last entry, with bytes after it that hold none; it is the
     // next step's to judge.
+    return true;
+}
+
+bool return_to_data(recovery_walk& walk, const kit_entry& entry)
+{
+    kit_reader& reader = walk.reader;
+    reader.data_left_bytes = 0;
+    if (!seek_input(reader.file, entry.data_offset))
+        return false;
+    reader.data_left_bytes = entry.data_bytes;
     return true;
 }
 

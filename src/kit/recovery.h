@@ -69,4 +69,8 @@ walk_step next_step(recovery_walk& walk);
 // follows it, the next step is that damage.
 bool entry_chains(recovery_walk& walk, const kit_entry& entry, bool counted);
 
+// Puts the reader back at the entry's data after entry_chains looked
+// ahead; false: the seek failed, and the file's error says why.
+bool return_to_data(recovery_walk& walk, const kit_entry& entry);
+
 }  // namespace zeverive

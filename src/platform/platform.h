@@ -156,6 +156,12 @@ bool skip_input(input_file& file, std::int64_t bytes);
 // offset lies outside the file. A move within what is buffered reads nothing.
 bool seek_input(input_file& file, std::int64_t offset);
 
+// The bytes at `offset`, read without moving the file's position or losing
+// what is buffered: a look ahead that the reading then goes on from where
+// it was. Returns how many were delivered, fewer at the end of the file or
+// on a read error (then `error` says why).
+std::size_t peek_input(input_file& file, std::int64_t offset, void* buffer, std::size_t bytes);
+
 void close_input(input_file& file);
 
 // ---- WAV output -------------------------------------------------------------

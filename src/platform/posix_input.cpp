@@ -266,6 +266,31 @@ bool seek_input(input_file& file, std::int64_t offset)
     return true;
 }
 
+std::size_t peek_input(input_file& file, std::int64_t offset, void* buffer, std::size_t bytes)
+{
+    host_input& input = *file.host;
+    const std::int64_t buffer_start = file.position_bytes - static_cast<std::int64_t>(input.begin);
+    const std::int64_t buffer_end = buffer_start + static_cast<std::int64_t>(input.end);
+    if (offset >= buffer_start && offset + static_cast<std::int64_t>(bytes) <= buffer_end) {
+        std::memcpy(buffer, input.buffer.get() + (offset - buffer_start), bytes);
+        return bytes;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t delivered = 0;
+    while (delivered < bytes) {
+        const ssize_t got = ::pread(input.descriptor, out + delivered, bytes - delivered,
+                                    static_cast<off_t>(offset + static_cast<std::int64_t>(delivered)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            record_error(file, errno);
+        if (got <= 0)
+            break;
+        delivered += static_cast<std::size_t>(got);
+    }
+    return delivered;
+}
+
 void close_input(input_file& file)
 {
     if (file.host != nullptr) {

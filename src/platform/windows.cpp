@@ -246,6 +246,21 @@ bool seek_input(input_file& file, std::int64_t offset)
     return true;
 }
 
+std::size_t peek_input(input_file& file, std::int64_t offset, void* buffer, std::size_t bytes)
+{
+    // The stream keeps its own buffer; going there and back is what it
+    // offers, and a failed return shows at the next read.
+    const std::int64_t here = file.position_bytes;
+    if (!seek_input(file, offset))
+        return 0;
+    const std::size_t delivered = read_input(file, buffer, bytes);
+    const host_error error = file.error;
+    if (!seek_input(file, here))
+        return 0;
+    file.error = error;
+    return delivered;
+}
+
 void close_input(input_file& file)
 {
     if (file.host != nullptr) {
