@@ -175,16 +175,22 @@ bool settles_chain(recovery_walk& walk, const unsigned char* head, const kit_ent
     const kit_entry after = parse_entry_head(next.bytes, end);
     const bool cut_last = after.length >= 1 && plausible(after) && entry_end(after) > size &&
                           printable_name(next.bytes);
-    if (!cut_last && !printable_head(next.bytes, after, size))
-        return false;
-    walk.chained.insert(end);
-    return true;
+    // The next head settles this one, not itself: where it leads is for
+    // its own turn to show.
+    return cut_last || printable_head(next.bytes, after, size);
 }
+
+// What settles a chain. Walking on from an entry, two printable heads in a
+// row do; a head found by searching must show more, since sound that holds
+// names holds chains of two of them: entries of some length, the end of the
+// file, another kit or a chain known already.
+enum class proof { walk, search };
 
 // Whether a chain of plausible heads runs from `offset` to a head that
 // settles it, another kit's head, or the end of the file. Each head is
-// looked at once per kit: what a chain showed is kept for the next.
-bool chain_settles(recovery_walk& walk, std::int64_t offset)
+// looked at once per kit: what a chain showed is kept for the next (what
+// a search's stricter chain did not show, a walk's chain may yet).
+bool chain_settles(recovery_walk& walk, std::int64_t offset, proof asked = proof::walk)
 {
     const std::int64_t size = file_size(walk);
     std::vector<std::int64_t> path;
@@ -209,18 +215,26 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
             break;
         }
         if (raw.got < head_bytes) {
-            settled = all_zero(raw.bytes, raw.got);
+            // Zeros to the end, too few for a head: the padding of a last
+            // entry found by searching. An entry walked to that leads
+            // there leads over zeros, and link_from says so.
+            settled = asked == proof::search && all_zero(raw.bytes, raw.got);
             break;
         }
         const kit_entry entry = parse_entry_head(raw.bytes, at);
         if (!plausible(entry))
+            break;
+        // A negative length reads as an empty entry, and half of all noise
+        // reads so: a found head's chain may not pass through one.
+        if (asked == proof::search && entry.length < 0)
             break;
         path.push_back(at);
         if (entry_end(entry) > size) {
             // The last entry, cut by the end of the file, when the chain
             // asks for it straight away: a chain through other heads to
             // a length beyond the file is a chain through noise.
-            settled = at == offset && entry.length >= 1 && printable_name(raw.bytes);
+            settled = asked == proof::walk && at == offset && entry.length >= 1 &&
+                      printable_name(raw.bytes);
             path.pop_back();  // what it settles depends on where the chain began
             break;
         }
@@ -228,7 +242,7 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
             settled = true;
             break;
         }
-        if (settles_chain(walk, raw.bytes, entry)) {
+        if (asked == proof::walk && settles_chain(walk, raw.bytes, entry)) {
             settled = true;
             break;
         }
@@ -240,18 +254,26 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset)
         }
         at = entry_end_or_head(entry);
     }
-    if (known) {
+    if (known && (settled || asked == proof::walk)) {
         auto& kept = settled ? walk.chained : walk.unchained;
         kept.insert(path.begin(), path.end());
     }
     return settled;
 }
 
-bool printable_head_at(recovery_walk& walk, std::int64_t offset)
+// A head that may be the kit's last entry, with bytes after it that hold
+// none: one of a printable name, or any head of data that fits the file
+// when the count still waits for an entry.
+bool last_head_at(recovery_walk& walk, std::int64_t offset)
 {
     const raw_head raw = read_raw_head(walk, offset);
-    return !raw.failed && raw.got == head_bytes &&
-           printable_head(raw.bytes, parse_entry_head(raw.bytes, offset), file_size(walk));
+    if (raw.failed || raw.got != head_bytes)
+        return false;
+    const kit_entry entry = parse_entry_head(raw.bytes, offset);
+    if (printable_head(raw.bytes, entry, file_size(walk)))
+        return true;
+    return walk.counted_left > 0 && entry.length >= 1 && plausible(entry) &&
+           entry_end(entry) <= file_size(walk);
 }
 
 // What a conversion meets at `offset`, where a head should stand: a length
@@ -373,7 +395,11 @@ std::int64_t find_entry_between(recovery_walk& walk, std::int64_t from, std::int
                 continue;
             // Found by searching, an entry must lead straight on: any place
             // inside a run of silence would lead on over zeros.
-            if (chain_settles(walk, entry_end(entry)))
+            // Of any name, it must lead to more than silence to the end:
+            // quiet sound that fades out holds heads that lead there.
+            if (any_name && entry_end(entry) < size && first_non_zero(walk, entry_end(entry)) == size)
+                continue;
+            if (chain_settles(walk, entry_end(entry), proof::search))
                 return offset;
         }
         if (at + static_cast<std::int64_t>(bytes) >= size)
@@ -386,6 +412,101 @@ std::int64_t find_entry_between(recovery_walk& walk, std::int64_t from, std::int
 std::int64_t find_next_entry(recovery_walk& walk, std::int64_t from)
 {
     return find_entry_between(walk, from, file_size(walk), false);
+}
+
+// Whether `found` lies where the entry's data would end had damage changed
+// one byte of its length: the way a length is damaged in place.
+bool one_byte_from(const kit_entry& entry, std::int64_t found)
+{
+    const std::int64_t bytes = found - entry.data_offset;
+    if (bytes < 0 || bytes % 2 != 0 || bytes / 2 > std::int64_t{0xFFFFFFFF})
+        return false;
+    const std::uint32_t changed = static_cast<std::uint32_t>(bytes / 2) ^ static_cast<std::uint32_t>(entry.length);
+    int bytes_changed = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes_changed += ((changed >> shift) & 0xFF) != 0 ? 1 : 0;
+    return bytes_changed == 1;
+}
+
+// Whether a head of any name between `from` and `found` has its data end
+// exactly at `found`: an entry before the found one, so the two make a
+// chain.
+bool entry_leads_to(recovery_walk& walk, std::int64_t from, std::int64_t found)
+{
+    const auto heads = static_cast<std::int64_t>(head_bytes);
+    std::vector<unsigned char> block(search_block_bytes);
+    for (std::int64_t at = from; at + heads <= found;) {
+        const auto bytes = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), found - at));
+        if (read_kit_bytes(walk.reader, at, block.data(), bytes) != read_result::ok)
+            return false;
+        const std::size_t last = bytes - head_bytes;
+        for (std::size_t i = 0; i <= last; ++i) {
+            const std::int64_t data_bytes = found - (at + static_cast<std::int64_t>(i)) - heads;
+            if (data_bytes >= 2 && data_bytes % 2 == 0 && stored_length(block.data() + i) == data_bytes / 2)
+                return true;
+        }
+        at += static_cast<std::int64_t>(last + 1);
+    }
+    return false;
+}
+
+// Whether an entry found at `found`, whose data ends where the file does,
+// follows the entry that runs past the end: where its length, one byte of
+// it undone, says, or with an entry before it that leads to it. Sound cut
+// off at any byte holds heads of names that end there too, and prove
+// nothing alone.
+bool follows_long_one(recovery_walk& walk, const kit_entry& entry, std::int64_t found)
+{
+    return one_byte_from(entry, found) || entry_leads_to(walk, entry.data_offset, found);
+}
+
+// The last entry of the kit after the one that runs past the end: a head
+// whose data ends exactly at the end of the file, of any name where the
+// damaged length points to it, else of a printable or an empty one (the
+// search's printable names alone would miss an empty one); -1 for none.
+std::int64_t find_last_entry(recovery_walk& walk, const kit_entry& entry)
+{
+    const std::int64_t size = file_size(walk);
+    const auto heads = static_cast<std::int64_t>(head_bytes);
+    std::vector<unsigned char> block(search_block_bytes);
+    for (std::int64_t at = entry.head_offset + 1; at + heads <= size;) {
+        const auto bytes = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), size - at));
+        if (read_kit_bytes(walk.reader, at, block.data(), bytes) != read_result::ok)
+            return -1;
+        const std::size_t last = bytes - head_bytes;
+        for (std::size_t i = 0; i <= last; ++i) {
+            const std::int64_t offset = at + static_cast<std::int64_t>(i);
+            const std::int64_t data_bytes = size - offset - heads;
+            if (data_bytes < 2 * settling_length)
+                return -1;
+            const unsigned char* head = block.data() + i;
+            if (data_bytes % 2 != 0 || stored_length(head) != data_bytes / 2)
+                continue;
+            const bool named = printable_name(head) || all_zero(head, kit_format::name_bytes);
+            if (one_byte_from(entry, offset) || (named && entry_leads_to(walk, entry.data_offset, offset)))
+                return offset;
+        }
+        at += static_cast<std::int64_t>(last + 1);
+    }
+    return -1;
+}
+
+// Inside an entry that runs past the end of the file: the entry after it,
+// when its length was damaged, or -1 when the file was cut inside it.
+std::int64_t entry_after_long_one(recovery_walk& walk, const kit_entry& entry)
+{
+    const std::int64_t size = file_size(walk);
+    const std::int64_t found = find_next_entry(walk, entry.head_offset + 1);
+    if (found >= 0) {
+        const raw_head raw = read_raw_head(walk, found);
+        if (raw.failed || entry_end(parse_entry_head(raw.bytes, found)) != size)
+            return found;
+        if (follows_long_one(walk, entry, found))
+            return found;
+    }
+    return find_last_entry(walk, entry);
 }
 
 // Three entries from `offset`, each leading to the next, the third to
@@ -567,7 +688,7 @@ walk_step next_step(recovery_walk& walk)
     if (entry_end(step.entry) > size) {
         // Cut by the end of the file, or a length that damage made too
         // large: an entry standing in its data says which.
-        const std::int64_t found = find_next_entry(walk, at + 1);
+        const std::int64_t found = entry_after_long_one(walk, step.entry);
         if (found >= 0)
             return damage_step(walk, at, found, read_result::cut_short);
         step.kind = step_kind::cut_entry;
@@ -601,6 +722,12 @@ bool entry_chains(recovery_walk& walk, const kit_entry& entry, bool counted)
     std::int64_t inside = find_entry_between(walk, entry.data_offset, end, false);
     if (inside < 0)
         inside = find_entry_between(walk, std::max(entry.data_offset, end - any_name_window_bytes), end, true);
+    // A few values and then zeros before more entries: what a head that
+    // damage shifted shows, its length made of the bytes around it, rather
+    // than a sample.
+    const bool to_the_end = next.found && next.next == file_size(walk);
+    if (inside < 0 && entry.length < settling_length && next.found && !to_the_end)
+        inside = entry.head_offset;
     if (inside >= 0) {
         // Where the walk goes on is for the search to say, which asks more.
         // An entry passed over is one the count still waits for.
@@ -612,13 +739,13 @@ bool entry_chains(recovery_walk& walk, const kit_entry& entry, bool counted)
     const std::int64_t found = find_next_entry(walk, end);
     const read_result reason = what_stands_at(walk, end);
     walk.next_head = end;
-    if (next.found && next.next == file_size(walk))
+    if (to_the_end)
         return true;  // zeros to the end: the next step says so
     if (next.found)
         expect_damage(walk, end, next.next, read_result::ok);
     else if (found >= 0)
         expect_damage(walk, end, found, reason);
-    else if (!printable_head_at(walk, end))
+    else if (!last_head_at(walk, end))
         walk.trailing_from = end;
     // else: the last entry, with bytes after it that hold none; it is the
     // next step's to judge.

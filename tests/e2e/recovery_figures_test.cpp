@@ -74,7 +74,9 @@ void keep_for_study(const kit_damage::damaged_kit& damaged, int number)
 TEST(recovery_figures, most_untouched_samples_come_back_and_nothing_false_does)
 {
     scratch dir;
-    std::mt19937 random(19);
+    // ZEVERIVE_DAMAGE_SEED=N measures other kits than the README's.
+    const char* seed = std::getenv("ZEVERIVE_DAMAGE_SEED");
+    std::mt19937 random(seed != nullptr ? static_cast<std::mt19937::result_type>(std::strtoul(seed, nullptr, 10)) : 19);
     figures total;
     std::vector<kind_figures> by_kind(kit_damage::damage_kinds);
     for (int i = 0; i < kits_measured; ++i) {

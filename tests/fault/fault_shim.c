@@ -266,10 +266,10 @@ static struct kit_reads* kit_reads_of(int descriptor)
 
 /* How many of `wanted` bytes the read may still deliver; -1 (errno EIO)
  * once the file has given all it may. */
-/* How many of `wanted` bytes from the descriptor's offset may be read
- * before the bytes FAULT_READ_EIO_AT=START,END names; -1 (errno EIO) when
- * the read begins among them. */
-static ssize_t range_allowance(int descriptor, size_t wanted)
+/* How many of `wanted` bytes from `offset` (-1: the descriptor's own) may
+ * be read before the bytes FAULT_READ_EIO_AT=START,END names; -1 (errno
+ * EIO) when the read begins among them. */
+static ssize_t range_allowance(int descriptor, size_t wanted, long long at)
 {
     const char* text = getenv("FAULT_READ_EIO_AT");
     if (text == NULL || *text == '\0' || descriptor <= 2 || kit_reads_of(descriptor) == NULL)
@@ -277,7 +277,7 @@ static ssize_t range_allowance(int descriptor, size_t wanted)
     char* comma = NULL;
     const long long start = strtoll(text, &comma, 10);
     const long long end = comma != NULL && *comma == ',' ? strtoll(comma + 1, NULL, 10) : start;
-    const long long offset = (long long)lseek(descriptor, 0, SEEK_CUR);
+    const long long offset = at >= 0 ? at : (long long)lseek(descriptor, 0, SEEK_CUR);
     if (offset < 0 || offset >= end || offset + (long long)wanted <= start)
         return (ssize_t)wanted;
     if (offset < start)
@@ -286,10 +286,10 @@ static ssize_t range_allowance(int descriptor, size_t wanted)
     return -1;
 }
 
-static ssize_t read_allowance(int descriptor, size_t wanted, struct kit_reads** reads)
+static ssize_t read_allowance(int descriptor, size_t wanted, long long at, struct kit_reads** reads)
 {
     *reads = NULL;
-    const ssize_t in_range = range_allowance(descriptor, wanted);
+    const ssize_t in_range = range_allowance(descriptor, wanted, at);
     if (in_range < 0)
         return -1;
     wanted = (size_t)in_range;
@@ -319,7 +319,7 @@ ssize_t read(int descriptor, void* buffer, size_t bytes)
 {
     ssize_t (*real)(int, void*, size_t) = (ssize_t (*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
     struct kit_reads* reads;
-    const ssize_t allowed = read_allowance(descriptor, bytes, &reads);
+    const ssize_t allowed = read_allowance(descriptor, bytes, -1, &reads);
     if (allowed < 0)
         return -1;
     return counted(reads, real(descriptor, buffer, (size_t)allowed));
@@ -330,7 +330,7 @@ ssize_t pread(int descriptor, void* buffer, size_t bytes, off_t offset)
     ssize_t (*real)(int, void*, size_t, off_t) =
         (ssize_t (*)(int, void*, size_t, off_t))dlsym(RTLD_NEXT, "pread");
     struct kit_reads* reads;
-    const ssize_t allowed = read_allowance(descriptor, bytes, &reads);
+    const ssize_t allowed = read_allowance(descriptor, bytes, (long long)offset, &reads);
     if (allowed < 0)
         return -1;
     return counted(reads, real(descriptor, buffer, (size_t)allowed, offset));
@@ -341,7 +341,7 @@ ssize_t pread64(int descriptor, void* buffer, size_t bytes, off64_t offset)
     ssize_t (*real)(int, void*, size_t, off64_t) =
         (ssize_t (*)(int, void*, size_t, off64_t))dlsym(RTLD_NEXT, "pread64");
     struct kit_reads* reads;
-    const ssize_t allowed = read_allowance(descriptor, bytes, &reads);
+    const ssize_t allowed = read_allowance(descriptor, bytes, (long long)offset, &reads);
     if (allowed < 0)
         return -1;
     return counted(reads, real(descriptor, buffer, (size_t)allowed, offset));
@@ -356,7 +356,7 @@ ssize_t readv(int descriptor, const struct iovec* parts, int count)
     for (int i = 0; i < count; ++i)
         wanted += parts[i].iov_len;
     struct kit_reads* reads;
-    const ssize_t allowed = read_allowance(descriptor, wanted, &reads);
+    const ssize_t allowed = read_allowance(descriptor, wanted, -1, &reads);
     if (allowed < 0)
         return -1;
     if ((size_t)allowed == wanted)
