@@ -196,6 +196,7 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset, proof asked = proof
     std::vector<std::int64_t> path;
     std::int64_t at = offset;
     int data_links = 0;
+    bool through_negative = false;  // a head of negative length passed
     bool settled = false;
     bool known = true;  // false when a read failed: nothing learnt
     for (;;) {
@@ -228,6 +229,7 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset, proof asked = proof
         // reads so: a found head's chain may not pass through one.
         if (asked == proof::search && entry.length < 0)
             break;
+        through_negative = through_negative || entry.length < 0;
         path.push_back(at);
         if (entry_end(entry) > size) {
             // The last entry, cut by the end of the file, when the chain
@@ -238,7 +240,10 @@ bool chain_settles(recovery_walk& walk, std::int64_t offset, proof asked = proof
             path.pop_back();  // what it settles depends on where the chain began
             break;
         }
-        if (entry.length >= settling_length && ++data_links >= settling_data_links) {
+        // Past a head of negative length, which noise reads as often as
+        // not, entries of some length prove nothing: shifted sound holds
+        // them too.
+        if (!through_negative && entry.length >= settling_length && ++data_links >= settling_data_links) {
             settled = true;
             break;
         }

@@ -127,12 +127,8 @@ TEST(recovery_figures, most_untouched_samples_come_back_and_nothing_false_does)
                 100.0 * static_cast<double>(total.recovered) / static_cast<double>(total.untouched),
                 total.written, total.false_samples, total.misjudged);
     EXPECT_GE(static_cast<double>(total.recovered), 0.98 * static_cast<double>(total.untouched));
-    // The aim is none of either. What is left (a head inside sound that
-    // ends exactly where the next entry begins; a last entry made shorter
-    // with bytes after it) is the README's to say; these bounds keep it
-    // from growing.
-    EXPECT_LE(total.false_samples, total.written / 10000);
-    EXPECT_LE(total.misjudged, kits_measured / 400);
+    EXPECT_EQ(total.false_samples, 0);
+    EXPECT_EQ(total.misjudged, 0);
 }
 
 // On the same kits before the damage, -r is a conversion.
