@@ -79,7 +79,7 @@ font_stream start_font_stream(const instrument_request& request, const std::stri
             stream.now = font_stream::state::waiting;
     }
     stream.folder = request.folder;
-    stream.file_name = request.folder_name + ".sf2";
+    stream.file_name = instrument_format_of(instrument_format::sf2).file_name(request);
     stream.kit_name = kit_name;
     stream.settings = settings;
     return stream;

@@ -7,16 +7,14 @@
 #include "publish/publish.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zeverive {
 
 enum class instrument_format { hydrogen, drumgizmo, sf2, sfz };
-
-// "hydrogen", "drumgizmo", "sf2" or "sfz", in any case; false for any other
-// word.
-bool instrument_format_named(const std::string& word, instrument_format& format);
 
 struct instrument_request {
     std::string folder;       // the kit's folder, where its WAV files are
@@ -24,6 +22,31 @@ struct instrument_request {
     std::vector<instrument_format> formats;  // each once, in the order of the enum
     const note_map* user_notes = nullptr;    // -m: before the table; none when null
 };
+
+struct instrument_job;
+
+// One format: the word -i knows it by, the file in the kit's folder whose
+// presence says the format's files were kept from an earlier run (written
+// last), and the writer of its files.
+struct instrument_format_entry {
+    instrument_format format;
+    std::string_view word;
+    std::string (*file_name)(const instrument_request& request);
+    publish_result (*write)(instrument_job& job);
+};
+
+// Every format, once, in the order of the enum: the one list the words,
+// the help and the writing are made from.
+std::span<const instrument_format_entry> instrument_formats();
+
+const instrument_format_entry& instrument_format_of(instrument_format format);
+
+// A table word, in any case; false for any other word.
+bool instrument_format_named(const std::string& word, instrument_format& format);
+
+// The words in table order, ", " between them and `last_separator` before
+// the last ("hydrogen, ... or sfz").
+std::string instrument_format_words(std::string_view last_separator);
 
 // The SoundFont written while the kit is read: each of its samples' data
 // goes into the file as the conversion passes it, so the kit is read once

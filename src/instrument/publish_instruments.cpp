@@ -9,6 +9,21 @@ namespace {
 
 using publish_outcome = publish_result;
 
+}  // namespace
+
+// What a format's writer is handed; kit_failed: a mapped sample the format
+// can't hold kept its file from being written.
+struct instrument_job {
+    const instrument_request& request;
+    const instrument_kit& kit;
+    const std::vector<note_assignment>& notes;
+    font_stream& stream;
+    const output_settings& settings;
+    bool kit_failed = false;
+};
+
+namespace {
+
 // One text file, reported once written.
 publish_result publish_text(const std::string& directory, const std::string& name,
                             const std::string& content, const output_settings& settings)
@@ -63,45 +78,62 @@ bool stops_the_run(publish_result result)
     return result == publish_result::interrupted || result == publish_result::fatal;
 }
 
-publish_outcome publish_hydrogen(const instrument_request& request, const instrument_kit& kit,
-                                 const std::vector<note_assignment>& notes,
-                                 const output_settings& settings)
+std::string hydrogen_name(const instrument_request&)
 {
-    const std::string content = hydrogen_drumkit_xml(kit, notes);
-    return publish_text(request.folder, std::string(hydrogen_file_name), content, settings);
+    return std::string(hydrogen_file_name);
 }
 
-publish_outcome publish_drumgizmo(const instrument_request& request, const instrument_kit& kit,
-                                  const std::vector<note_assignment>& notes,
-                                  const output_settings& settings)
+std::string drumgizmo_name(const instrument_request&)
 {
-    const drumgizmo_files files = drumgizmo_kit(kit, notes);
-    const std::string instruments = join_path(request.folder, std::string(drumgizmo_instrument_directory));
+    return std::string(drumgizmo_kit_file_name);
+}
+
+std::string sf2_name(const instrument_request& request)
+{
+    return request.folder_name + ".sf2";
+}
+
+std::string sfz_name(const instrument_request& request)
+{
+    return request.folder_name + ".sfz";
+}
+
+publish_outcome publish_hydrogen(instrument_job& job)
+{
+    const std::string content = hydrogen_drumkit_xml(job.kit, job.notes);
+    return publish_text(job.request.folder, hydrogen_name(job.request), content, job.settings);
+}
+
+publish_outcome publish_drumgizmo(instrument_job& job)
+{
+    const drumgizmo_files files = drumgizmo_kit(job.kit, job.notes);
+    const std::string instruments = join_path(job.request.folder, std::string(drumgizmo_instrument_directory));
     host_error error;
     if (make_directories(instruments, error) != directory_result::ready) {
-        report_failure("can't create directory '%s'!\a\n", instruments, error, settings);
+        report_failure("can't create directory '%s'!\a\n", instruments, error, job.settings);
         return publish_outcome::fatal;
     }
     const std::string prefix = std::string(drumgizmo_instrument_directory) + "/";
     for (const kit_file& instrument : files.instruments) {
         const std::string name = instrument.path.substr(prefix.size());
-        const publish_outcome outcome = publish_text(instruments, name, instrument.content, settings);
+        const publish_outcome outcome = publish_text(instruments, name, instrument.content, job.settings);
         if (stops_the_run(outcome))
             return outcome;
     }
     // The kit file last: once it is there, every file it names is.
-    const publish_outcome midimap = publish_text(request.folder, std::string(drumgizmo_midimap_file_name),
-                                                 files.midimap_xml, settings);
+    const publish_outcome midimap = publish_text(job.request.folder, std::string(drumgizmo_midimap_file_name),
+                                                 files.midimap_xml, job.settings);
     if (stops_the_run(midimap))
         return midimap;
-    return publish_text(request.folder, std::string(drumgizmo_kit_file_name), files.kit_xml, settings);
+    return publish_text(job.request.folder, drumgizmo_name(job.request), files.kit_xml, job.settings);
 }
 
 // The SoundFont was written as the kit was read; now that every sample is
 // known, its head gets its sizes and its tail the presets.
-publish_outcome publish_sf2(const instrument_kit& kit, const std::vector<note_assignment>& notes,
-                            font_stream& stream, const output_settings& settings)
+publish_outcome publish_sf2(instrument_job& job)
 {
+    font_stream& stream = job.stream;
+    const output_settings& settings = job.settings;
     const std::string path = join_path(stream.folder, stream.file_name);
     switch (stream.now) {
     case font_stream::state::writing:
@@ -114,7 +146,7 @@ publish_outcome publish_sf2(const instrument_kit& kit, const std::vector<note_as
     case font_stream::state::failed:
         return publish_outcome::not_written;
     }
-    const sf2_layout layout = sf2_instrument(kit, notes);
+    const sf2_layout layout = sf2_instrument(job.kit, job.notes);
     if (layout.result == sf2_result::too_large) {
         drop_font_stream(stream);
         say("- file '%s' not written: its samples don't fit a SoundFont.\n", shown(path, settings).c_str());
@@ -143,87 +175,59 @@ publish_outcome publish_sf2(const instrument_kit& kit, const std::vector<note_as
 
 // An SFZ file that would leave out a mapped sample is not written: a
 // player would play the kit with a hole in it, and the kit fails instead.
-publish_outcome publish_sfz(const instrument_request& request, const instrument_kit& kit,
-                            const std::vector<note_assignment>& notes, const output_settings& settings,
-                            bool& kit_failed)
+publish_outcome publish_sfz(instrument_job& job)
 {
-    const std::string name = request.folder_name + ".sfz";
-    const sfz_file sfz = sfz_instrument(kit, notes);
-    if (!sfz.cant_name.empty() && !path_exists(join_path(request.folder, name))) {
+    const std::string name = sfz_name(job.request);
+    const std::string path = join_path(job.request.folder, name);
+    const sfz_file sfz = sfz_instrument(job.kit, job.notes);
+    if (!sfz.cant_name.empty() && !path_exists(path)) {
         for (const std::size_t index : sfz.cant_name)
             say("- sample '%s' can't be named in '%s': SFZ can't hold its file name.\n",
-                shown(kit.samples[index].stored_name, settings).c_str(),
-                shown(join_path(request.folder, name), settings).c_str());
-        kit_failed = true;
+                shown(job.kit.samples[index].stored_name, job.settings).c_str(), shown(path, job.settings).c_str());
+        job.kit_failed = true;
         return publish_outcome::not_written;
     }
-    return publish_text(request.folder, name, sfz.content, settings);
+    return publish_text(job.request.folder, name, sfz.content, job.settings);
 }
 
-// The file whose presence says the format's files were kept from an earlier
-// run: for DrumGizmo its kit file, written last.
-std::string format_file(instrument_format format, const instrument_request& request)
+// In the order of the enum, which is the order -i's formats are written in.
+constexpr instrument_format_entry formats[] = {
+    {instrument_format::hydrogen, "hydrogen", hydrogen_name, publish_hydrogen},
+    {instrument_format::drumgizmo, "drumgizmo", drumgizmo_name, publish_drumgizmo},
+    {instrument_format::sf2, "sf2", sf2_name, publish_sf2},
+    {instrument_format::sfz, "sfz", sfz_name, publish_sfz},
+};
+
+constexpr bool in_enum_order()
 {
-    switch (format) {
-    case instrument_format::hydrogen:
-        return join_path(request.folder, std::string(hydrogen_file_name));
-    case instrument_format::drumgizmo:
-        return join_path(request.folder, std::string(drumgizmo_kit_file_name));
-    case instrument_format::sf2:
-        return join_path(request.folder, request.folder_name + ".sf2");
-    case instrument_format::sfz:
-        return join_path(request.folder, request.folder_name + ".sfz");
+    for (std::size_t i = 0; i < std::size(formats); ++i) {
+        if (static_cast<std::size_t>(formats[i].format) != i)
+            return false;
     }
-    return {};
+    return true;
 }
+static_assert(in_enum_order(), "an instrument format's entry is found by its enum value");
 
 bool any_file_to_write(const instrument_request& request)
 {
     for (const instrument_format format : request.formats) {
-        if (!path_exists(format_file(format, request)))
+        const std::string name = instrument_format_of(format).file_name(request);
+        if (!path_exists(join_path(request.folder, name)))
             return true;
     }
     return false;
-}
-
-publish_outcome publish_format(instrument_format format, const instrument_request& request,
-                               const instrument_kit& kit, const std::vector<note_assignment>& notes,
-                               font_stream& stream, const output_settings& settings, bool& kit_failed)
-{
-    switch (format) {
-    case instrument_format::hydrogen:
-        return publish_hydrogen(request, kit, notes, settings);
-    case instrument_format::drumgizmo:
-        return publish_drumgizmo(request, kit, notes, settings);
-    case instrument_format::sf2:
-        return publish_sf2(kit, notes, stream, settings);
-    case instrument_format::sfz:
-        return publish_sfz(request, kit, notes, settings, kit_failed);
-    }
-    return publish_outcome::fatal;
 }
 
 }  // namespace
 
-bool instrument_format_named(const std::string& word, instrument_format& format)
+std::span<const instrument_format_entry> instrument_formats()
 {
-    std::string lower = word;
-    for (char& c : lower)
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    const struct {
-        const char* word;
-        instrument_format format;
-    } known[] = {{"hydrogen", instrument_format::hydrogen},
-                 {"drumgizmo", instrument_format::drumgizmo},
-                 {"sf2", instrument_format::sf2},
-                 {"sfz", instrument_format::sfz}};
-    for (const auto& entry : known) {
-        if (lower == entry.word) {
-            format = entry.format;
-            return true;
-        }
-    }
-    return false;
+    return formats;
+}
+
+const instrument_format_entry& instrument_format_of(instrument_format format)
+{
+    return formats[static_cast<std::size_t>(format)];
 }
 
 outcome publish_instruments(const instrument_request& request, const instrument_kit& kit,
@@ -234,13 +238,13 @@ outcome publish_instruments(const instrument_request& request, const instrument_
     if (any_file_to_write(request))
         print_unmapped(kit, notes, settings);
     bool any_written = false;
-    bool kit_failed = false;
+    instrument_job job{request, kit, notes, stream, settings};
     for (const instrument_format format : request.formats) {
         if (interrupt_requested()) {
             drop_font_stream(stream);
             return outcome::interrupted;
         }
-        const publish_outcome result = publish_format(format, request, kit, notes, stream, settings, kit_failed);
+        const publish_outcome result = instrument_format_of(format).write(job);
         if (stops_the_run(result)) {
             drop_font_stream(stream);
             return result == publish_outcome::interrupted ? outcome::interrupted : outcome::fatal;
@@ -251,7 +255,7 @@ outcome publish_instruments(const instrument_request& request, const instrument_
     // nothing of notes it did not give.
     if (any_written)
         print_notes(kit, notes, settings);
-    return kit_failed ? outcome::kit_failed : outcome::done;
+    return job.kit_failed ? outcome::kit_failed : outcome::done;
 }
 
 }  // namespace zeverive
