@@ -35,7 +35,7 @@ bool add_instruments(const std::string& list, command_line& parsed)
         instrument_format format = instrument_format::hydrogen;
         if (!instrument_format_named(word, format)) {
             parsed = refused("unknown instrument format '" + word +
-                             "' (hydrogen, drumgizmo, sf2 or sfz)");
+                             "' (" + instrument_format_words(" or ") + ")");
             return false;
         }
         auto& formats = parsed.instruments;

@@ -2,6 +2,10 @@
 
 #include "report/report.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 namespace zeverive {
 
 void print_usage()
@@ -16,9 +20,45 @@ void print_usage()
     say("\n wildcards allowed!\n");
 }
 
+namespace {
+
+// Every line of the help fits an 80-column console, the last column left
+// free; an option's text starts in this column.
+constexpr std::size_t help_columns = 79;
+constexpr std::size_t option_text_column = 23;
+
+// An option's text broken between words under its column, for texts built
+// from lists that may grow.
+std::string option_text(std::string_view text)
+{
+    std::string lines;
+    std::size_t line_columns = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t space = std::min(text.find(' ', start), text.size());
+        const std::string_view word = text.substr(start, space - start);
+        if (line_columns > 0 && line_columns + 1 + word.size() > help_columns) {
+            lines += '\n';
+            line_columns = 0;
+        }
+        if (line_columns == 0) {
+            lines.append(option_text_column, ' ');
+            line_columns = option_text_column;
+        } else {
+            lines += ' ';
+            ++line_columns;
+        }
+        lines += word;
+        line_columns += word.size();
+        start = space + 1;
+    }
+    return lines + '\n';
+}
+
+}  // namespace
+
 void print_help()
 {
-    // Every line fits an 80-column console, the last column left free.
     say("Usage: zeverive [OPTION]... PATTERN...\n"
         "Converts Varikon 2.0 drumkits (.drumkit) to one WAV file per sample, written\n"
         "into the current directory; wildcards allowed. Never overwrites a file.\n"
@@ -27,10 +67,11 @@ void print_help()
         "  -d, --directory=DIR  write into DIR, made if missing\n"
         "  -k, --kit-folders    give each kit a folder named after it; keep sample names\n"
         "                       whole, in names every disk and system can hold\n"
-        "  -i, --instrument=FORMAT[,FORMAT]...\n"
-        "                       also write each kit folder's instrument files: hydrogen,\n"
-        "                       drumgizmo, sf2, sfz, in any case (implies -k)\n"
-        "  -m, --note-map=FILE  with -i: notes from FILE's lines 'NOTE PATTERN' first,\n"
+        "  -i, --instrument=FORMAT[,FORMAT]...\n");
+    say("%s", option_text("also write each kit folder's instrument files: " + instrument_format_words(", ") +
+                          ", in any case (implies -k)")
+                  .c_str());
+    say("  -m, --note-map=FILE  with -i: notes from FILE's lines 'NOTE PATTERN' first,\n"
         "                       then the General MIDI notes guessed from the names\n"
         "  -l, --list           list each kit's samples (name, file, bytes, seconds;\n"
         "                       with -i also the note); write nothing\n"

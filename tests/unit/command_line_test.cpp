@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace {
 
 using zeverive::command_action;
@@ -109,6 +111,21 @@ INSTANTIATE_TEST_SUITE_P(
                           "- unknown instrument format '' (hydrogen, drumgizmo, sf2 or sfz)" + see_help)},
         parse_case{{"-i"}, ending(command_action::usage_error, "- option '-i' needs a format" + see_help)}),
     [](const testing::TestParamInfo<parse_case>& param) { return "case_" + std::to_string(param.index); });
+
+// The words -i knows, and the list its refusal gives, are the format table's.
+TEST(command_line, takes_every_format_of_the_table_by_its_word_in_capitals)
+{
+    const std::string refusal = zeverive::parse_command_line({"-i", "wav", "a"}).message;
+    for (const zeverive::instrument_format_entry& entry : zeverive::instrument_formats()) {
+        std::string capitals(entry.word);
+        for (char& c : capitals)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(zeverive::parse_command_line({"-i", capitals, "a"}).instruments,
+                  std::vector<zeverive::instrument_format>{entry.format})
+            << capitals;
+        EXPECT_NE(refusal.find(std::string(entry.word)), std::string::npos) << entry.word << " in " << refusal;
+    }
+}
 
 // "/?" asks for help on Windows only; elsewhere it is a pattern like any.
 TEST(command_line, a_slash_question_mark_is_a_pattern_on_posix)
