@@ -5,12 +5,6 @@
 
 namespace zeverive {
 
-namespace {
-
-using publish_outcome = publish_result;
-
-}  // namespace
-
 // What a format's writer is handed; kit_failed: a mapped sample the format
 // can't hold kept its file from being written.
 struct instrument_job {
@@ -23,6 +17,8 @@ struct instrument_job {
 };
 
 namespace {
+
+using publish_outcome = publish_result;
 
 // One text file, reported once written.
 publish_result publish_text(const std::string& directory, const std::string& name,
@@ -183,7 +179,8 @@ publish_outcome publish_sfz(instrument_job& job)
     if (!sfz.cant_name.empty() && !path_exists(path)) {
         for (const std::size_t index : sfz.cant_name)
             say("- sample '%s' can't be named in '%s': SFZ can't hold its file name.\n",
-                shown(job.kit.samples[index].stored_name, job.settings).c_str(), shown(path, job.settings).c_str());
+                shown(job.kit.samples[index].stored_name, job.settings).c_str(),
+                shown(path, job.settings).c_str());
         job.kit_failed = true;
         return publish_outcome::not_written;
     }
