@@ -3,6 +3,8 @@
 #include "harness.h"
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 namespace e2e {
 namespace {
@@ -206,6 +208,31 @@ TEST(recovered_kits, get_instrument_files_for_the_samples_they_have)
     EXPECT_EQ(tree.count("k/hat.wav"), 1u);
     EXPECT_EQ(tree.count("k/snare.wav"), 0u);
     EXPECT_EQ(tree.count("k/k.sfz"), 1u);
+}
+
+// The user's notes go to the samples recovered, and the SFZ file plays
+// those and no other.
+TEST(recovered_kits, give_the_note_map_s_notes_to_the_recovered_samples)
+{
+    scratch dir;
+    dir.write("k.drumkit", with_byte(build(three), second_head + 38, 0x40));
+    const std::string map = "60 hat\n";
+    dir.write("my.map", bytes(map.begin(), map.end()));
+    const run_result result = dir.run({"-r", "-k", "-i", "sfz", "-m", "my.map", "k.drumkit"});
+    EXPECT_EQ(result.exit_status, 3) << result.output;
+    const bytes sfz = read_file(dir.path("k/k.sfz"));
+    std::map<std::string, std::string> keys;  // file: note, from each region line
+    std::istringstream text(std::string(sfz.begin(), sfz.end()));
+    for (std::string line; std::getline(text, line);) {
+        const std::size_t sample = line.find(" sample=");
+        if (line.starts_with("<region> key=") && sample != std::string::npos)
+            keys[line.substr(sample + 8)] = line.substr(13, line.find(' ', 13) - 13);
+    }
+    EXPECT_EQ(keys.size(), 2u) << std::string(sfz.begin(), sfz.end());
+    EXPECT_EQ(keys.count("kick.wav"), 1u);
+    EXPECT_EQ(keys["hat.wav"], "60");
+    const auto tree = files_under(dir.path("k"));
+    EXPECT_EQ(tree.count("snare.wav"), 0u);
 }
 
 // A bad spot inside the second sample: that sample gets no file, and the
