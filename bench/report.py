@@ -348,6 +348,17 @@ def main(results, out_path, mode):
             f" | {fmt_seconds(result['median'])} | {fmt_seconds(result['user'])} | {fmt_seconds(result['system'])} |")
     add("")
 
+    add("## Damaged kits")
+    add("")
+    add("From `bench/damaged`, run by `bench/run` on the same binaries: `-t` against reading every byte"
+        " once with `cat`, `-r` on intact kits against a plain conversion, and `-r` on a kit with a block"
+        " zeroed at even steps against `cat`; times are hyperfine's means, CPU time from `/usr/bin/time`,"
+        " system calls counted by `strace -f`.")
+    add("")
+    with open(os.path.join(results, "damaged.md")) as f:
+        lines.extend(f.read().splitlines())
+    add("")
+
     add("## Goals")
     add("")
     zeverive_calls = strace_counts(os.path.join(results, "strace", f"{workloads[0][0]}.zeverive.file.txt"))
