@@ -351,8 +351,9 @@ def main(results, out_path, mode):
     add("## Damaged kits")
     add("")
     add("From `bench/damaged`, run by `bench/run` on the same binaries: `-t` against reading every byte"
-        " once with `cat`, `-r` on intact kits against a plain conversion, and `-r` on a kit with a block"
-        " zeroed at even steps against `cat`; times are hyperfine's means, CPU time from `/usr/bin/time`,"
+        " once with `cat`, `-r` on intact kits against a plain conversion, and on a kit with a block"
+        " zeroed over an entry's head at even steps `-r -l` against `cat` and `-r` against converting the"
+        " kit undamaged; times are hyperfine's means, CPU time from `/usr/bin/time`,"
         " system calls counted by `strace -f`.")
     add("")
     with open(os.path.join(results, "damaged.md")) as f:
