@@ -134,8 +134,22 @@ raw_head read_raw_head(recovery_walk& walk, std::int64_t offset)
 {
     raw_head raw;
     raw.got = head_bytes_at(walk, offset);
+    if (raw.got == head_bytes) {
+        for (const peeked_head& peeked : walk.peeked) {
+            if (peeked.offset == offset) {
+                std::memcpy(raw.bytes, peeked.bytes.data(), head_bytes);
+                return raw;
+            }
+        }
+    }
     raw.failed = offset > file_size(walk) ||
                  peek_input(walk.reader.file, offset, raw.bytes, raw.got) != raw.got;
+    if (!raw.failed && raw.got == head_bytes) {
+        peeked_head& kept = walk.peeked[walk.next_peeked];
+        walk.next_peeked = (walk.next_peeked + 1) % walk.peeked.size();
+        kept.offset = offset;
+        std::memcpy(kept.bytes.data(), raw.bytes, head_bytes);
+    }
     return raw;
 }
 
@@ -175,9 +189,17 @@ bool settles_chain(recovery_walk& walk, const unsigned char* head, const kit_ent
     const kit_entry after = parse_entry_head(next.bytes, end);
     const bool cut_last = after.length >= 1 && plausible(after) && entry_end(after) > size &&
                           printable_name(next.bytes);
-    // The next head settles this one, not itself: where it leads is for
-    // its own turn to show.
-    return cut_last || printable_head(next.bytes, after, size);
+    if (cut_last)
+        return true;
+    if (!printable_head(next.bytes, after, size))
+        return false;
+    // A next head of some length is taken as leading on too, so that a
+    // chain looks at each head once; one of a few values is not: a head
+    // shifted by damage reads so, and its own turn must show where it
+    // leads.
+    if (after.length >= settling_length)
+        walk.chained.insert(end);
+    return true;
 }
 
 // What settles a chain. Walking on from an entry, two printable heads in a

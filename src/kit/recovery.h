@@ -8,6 +8,7 @@
 
 #include "kit/reader.h"
 
+#include <array>
 #include <cstdint>
 #include <unordered_set>
 
@@ -35,6 +36,13 @@ struct walk_step {
     bool zeros_only = false;       // for trailing: every byte zero
 };
 
+// A head looked at ahead: a chain looks at the head after an entry's
+// end, and the next chain at it again.
+struct peeked_head {
+    std::int64_t offset = -1;
+    std::array<unsigned char, kit_format::entry_head_bytes> bytes{};
+};
+
 struct recovery_walk {
     kit_reader& reader;
     std::int64_t next_head = 0;     // where the next head is expected
@@ -46,6 +54,8 @@ struct recovery_walk {
     std::int64_t trailing_from = -1;   // bytes from here on hold no entry
     std::unordered_set<std::int64_t> chained;    // heads known to chain on
     std::unordered_set<std::int64_t> unchained;  // heads known not to
+    std::array<peeked_head, 4> peeked;           // the last whole heads looked at ahead
+    std::size_t next_peeked = 0;
 };
 
 enum class recovery_start {
