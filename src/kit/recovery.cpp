@@ -623,6 +623,17 @@ walk_step zero_head_step(recovery_walk& walk, std::int64_t at)
     return step;
 }
 
+// Where the count still waits for an entry, a head whose name begins as a
+// kit does is that entry, as a conversion reads it, when it holds data that
+// fits the file: where a kit's head has a length, its filler stands.
+bool counted_entry_at(const recovery_walk& walk, const raw_head& raw)
+{
+    if (walk.counted_left <= 0 || raw.got < head_bytes)
+        return false;
+    const kit_entry entry = parse_entry_head(raw.bytes, walk.next_head);
+    return entry.length >= 1 && plausible(entry) && entry_end(entry) <= file_size(walk);
+}
+
 }  // namespace
 
 recovery_start start_recovery(recovery_walk& walk, read_result head)
@@ -681,7 +692,7 @@ walk_step next_step(recovery_walk& walk)
         step.counted = walk.counted_left > 0;
         return step;
     }
-    if (raw.got >= kit_format::magic_bytes && is_magic(raw.bytes)) {
+    if (raw.got >= kit_format::magic_bytes && is_magic(raw.bytes) && !counted_entry_at(walk, raw)) {
         walk_step step;
         step.kind = step_kind::joined_kit;
         step.damage_offset = at;
