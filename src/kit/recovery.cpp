@@ -624,14 +624,12 @@ walk_step zero_head_step(recovery_walk& walk, std::int64_t at)
 }
 
 // Where the count still waits for an entry, a head whose name begins as a
-// kit does is that entry, as a conversion reads it, when it holds data that
-// fits the file: where a kit's head has a length, its filler stands.
+// kit does is that entry, as a conversion reads it; another kit's head is
+// one met where the count has ended.
 bool counted_entry_at(const recovery_walk& walk, const raw_head& raw)
 {
-    if (walk.counted_left <= 0 || raw.got < head_bytes)
-        return false;
-    const kit_entry entry = parse_entry_head(raw.bytes, walk.next_head);
-    return entry.length >= 1 && plausible(entry) && entry_end(entry) <= file_size(walk);
+    return walk.counted_left > 0 && raw.got == head_bytes &&
+           plausible(parse_entry_head(raw.bytes, walk.next_head));
 }
 
 }  // namespace
