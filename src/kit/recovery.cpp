@@ -422,12 +422,13 @@ std::int64_t find_entry_between(recovery_walk& walk, std::int64_t from, std::int
                 continue;
             // Found by searching, an entry must lead straight on: any place
             // inside a run of silence would lead on over zeros.
+            if (!chain_settles(walk, entry_end(entry), proof::search))
+                continue;
             // Of any name, it must lead to more than silence to the end:
             // quiet sound that fades out holds heads that lead there.
             if (any_name && entry_end(entry) < size && first_non_zero(walk, entry_end(entry)) == size)
                 continue;
-            if (chain_settles(walk, entry_end(entry), proof::search))
-                return offset;
+            return offset;
         }
         if (at + static_cast<std::int64_t>(bytes) >= size)
             break;
