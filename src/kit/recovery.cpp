@@ -695,6 +695,10 @@ walk_step next_step(recovery_walk& walk)
         walk_step step;
         step.kind = step_kind::joined_kit;
         step.damage_offset = at;
+        // Where the count still waits, a conversion meets a head it can't
+        // take: what it meets is for a test to say.
+        step.counted = walk.counted_left > 0;
+        step.reason = what_stands_at(walk, at);
         walk.next_head = first_non_zero(walk, at + kit_format::entries_search_offset);
         return step;
     }

@@ -109,6 +109,9 @@ outcome test_steps(kit_test& test)
                 return counted_damage(test, step);
             break;
         case step_kind::joined_kit:
+            if (step.counted)
+                return counted_damage(test, step);
+            break;
         case step_kind::trailing:
             break;
         case step_kind::read_failed:
