@@ -14,6 +14,13 @@ outcome cut_short(const kit_walk& walk)
     return outcome::kit_failed;
 }
 
+outcome too_long()
+{
+    say("- sample too long! (> %u bytes). skipping file.\n",
+        static_cast<unsigned>(kit_format::max_data_bytes));
+    return outcome::kit_failed;
+}
+
 std::string file_name_for(kit_walk& walk, const std::string& sample_name)
 {
     if (!walk.settings.output.whole_names)
@@ -214,8 +221,7 @@ outcome walk_entry(kit_walk& walk)
     case read_result::ok:
         break;
     case read_result::too_long:
-        say("- sample too long! (> 20000000 bytes). skipping file.\n");
-        return outcome::kit_failed;
+        return too_long();
     case read_result::not_a_kit:
     case read_result::too_many:
     case read_result::cut_short:

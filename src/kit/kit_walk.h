@@ -24,6 +24,9 @@ struct kit_walk {
 // Prints that the kit ended or could not be read; the kit has failed.
 outcome cut_short(const kit_walk& walk);
 
+// Prints that an entry's length is above the limit; the kit has failed.
+outcome too_long();
+
 // The file name an entry's sample gets, as the run names files.
 std::string file_name_for(kit_walk& walk, const std::string& sample_name);
 

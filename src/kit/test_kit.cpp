@@ -50,8 +50,7 @@ outcome counted_damage(kit_test& test, const walk_step& step)
 {
     switch (step.reason) {
     case read_result::too_long:
-        say("- sample too long! (> 20000000 bytes). skipping file.\n");
-        return outcome::kit_failed;
+        return too_long();
     case read_result::cut_short:
         // A length too large for the file is a cut to a conversion, even
         // when an entry stands inside the data.
