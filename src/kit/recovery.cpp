@@ -185,8 +185,12 @@ bool settles_chain(recovery_walk& walk, const unsigned char* head, const kit_ent
     // of a kit's last block.
     if (all_zero(next.bytes, head_bytes))
         return first_non_zero(walk, end) == size;
-    // The next head may be the last one, cut by the end of the file.
+    // The next head may be the last one, cut by the end of the file, or
+    // one whose length alone damage put above the limit: its name shows
+    // that a head stands there, as a conversion would meet it.
     const kit_entry after = parse_entry_head(next.bytes, end);
+    if (!plausible(after) && printable_name(next.bytes))
+        return true;
     const bool cut_last = after.length >= 1 && plausible(after) && entry_end(after) > size &&
                           printable_name(next.bytes);
     if (cut_last)

@@ -25,6 +25,9 @@ bytes joined(bytes first, const bytes& second)
 // A kit of three samples, and where its second entry's length lies.
 const kit three{.entries = {{"kick", pcm(40, 1)}, {"snare", pcm(50, 2)}, {"hat", pcm(36, 3)}}};
 constexpr std::size_t second_head = 160 + head_bytes + 80;
+// And one of four, with where its third entry's head lies.
+const kit four{.entries = {three.entries[0], three.entries[1], three.entries[2], {"tom", pcm(45, 4)}}};
+constexpr std::size_t third_head = second_head + head_bytes + 100;
 
 bytes with_byte(bytes content, std::size_t at, unsigned char value)
 {
@@ -91,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                   3},
         test_case{"a length above the limit", with_byte(build(three), second_head + 38, 0x40),
                   "- sample too long! (> 20000000 bytes). skipping file.\n", 3},
+        test_case{"a length above the limit after two whole entries", with_byte(build(four), third_head + 38, 0x40),
+                  "- sample too long! (> 20000000 bytes). skipping file.\n", 3},
         test_case{"cut inside a sample", [] {
                       bytes content = build(three);
                       content.resize(content.size() - 7);
@@ -118,23 +123,43 @@ TEST(tested_kits, the_closing_report_counts_damaged_files_and_tested_samples)
 
 // ---- recovering ---------------------------------------------------------------
 
+// Every whole entry before the damaged length comes back, the one right
+// before it too, whose end meets the head a conversion finds too long.
 TEST(recovered_kits, go_on_past_a_damaged_length)
 {
-    scratch dir;
-    const bytes content = with_byte(build(three), second_head + 38, 0x40);
-    dir.write("k.drumkit", content);
-    const run_result result = dir.run({"-r", "k.drumkit"});
-    EXPECT_EQ(result.output, lines(opened("k.drumkit") + "+ 4 samples\n" + sample_line("kick", "kick.wav", 80) +
-                                   "o damage at byte 279: looking for the next entry\n"
-                                   "+ next entry found at byte 418 (139 bytes passed over)\n" +
-                                   sample_line("hat", "hat.wav", 72) +
-                                   "o recovered 2 of an unknown number of samples\n") +
-                                 closing_report(1, 0).insert(closing_report(1, 0).find("thanks"),
-                                                             lines("o recovered samples: 2\n")));
-    EXPECT_EQ(result.exit_status, 3);
-    expect_files(dir.work(), {{"k.drumkit", content},
-                              {"kick.wav", wav_file(three.entries[0].data)},
-                              {"hat.wav", wav_file(three.entries[2].data)}});
+    struct damaged_length {
+        const kit& whole;
+        std::size_t head;  // the damaged entry's head
+        std::size_t found;
+        std::vector<std::size_t> written;  // the entries that come back
+    };
+    for (const damaged_length& c : {damaged_length{three, second_head, 418, {0, 2}},
+                                    damaged_length{four, third_head, 529, {0, 1, 3}}}) {
+        SCOPED_TRACE(c.head);
+        scratch dir;
+        const bytes content = with_byte(build(c.whole), c.head + 38, 0x40);
+        dir.write("k.drumkit", content);
+        const run_result result = dir.run({"-r", "k.drumkit"});
+        std::string expected =
+            opened("k.drumkit") + "+ " + std::to_string(c.whole.entries.size() + 1) + " samples\n";
+        std::map<std::string, bytes> files{{"k.drumkit", content}};
+        for (const std::size_t index : c.written) {
+            const entry& e = c.whole.entries[index];
+            if (index == c.written.back())
+                expected += "o damage at byte " + std::to_string(c.head) + ": looking for the next entry\n" +
+                            "+ next entry found at byte " + std::to_string(c.found) + " (" +
+                            std::to_string(c.found - c.head) + " bytes passed over)\n";
+            expected += sample_line(e.name, e.name + ".wav", static_cast<long>(e.data.size()));
+            files[e.name + ".wav"] = wav_file(e.data);
+        }
+        const std::string recovered = std::to_string(c.written.size());
+        std::string report = closing_report(1, 0);
+        report.insert(report.find("thanks"), lines("o recovered samples: " + recovered + "\n"));
+        EXPECT_EQ(result.output,
+                  lines(expected + "o recovered " + recovered + " of an unknown number of samples\n") + report);
+        EXPECT_EQ(result.exit_status, 3);
+        expect_files(dir.work(), files);
+    }
 }
 
 TEST(recovered_kits, take_the_entries_past_the_count_and_pad_a_cut_sample)
