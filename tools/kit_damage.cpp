@@ -351,7 +351,7 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
             if (places[i].end <= at)
                 continue;
             touched[i] = true;
-            if (places[i].data < at) {
+            if (places[i].data <= at) {
                 bytes padded = slice(out.content, places[i].data, at);
                 padded.resize(places[i].end - places[i].data, 0);
                 out.allowed.push_back(padded);
