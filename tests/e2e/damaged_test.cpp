@@ -149,7 +149,7 @@ TEST(recovered_kits, go_on_past_a_damaged_length)
                 expected += "o damage at byte " + std::to_string(c.head) + ": looking for the next entry\n" +
                             "+ next entry found at byte " + std::to_string(c.found) + " (" +
                             std::to_string(c.found - c.head) + " bytes passed over)\n";
-            expected += sample_line(e.name, e.name + ".wav", static_cast<long>(e.data.size()));
+            expected += sample_line(e.name, e.name + ".wav", e.data.size());
             files[e.name + ".wav"] = wav_file(e.data);
         }
         const std::string recovered = std::to_string(c.written.size());
