@@ -7,10 +7,11 @@
 
 namespace zeverive::posix {
 
-// The hidden temporary file being written, which a second signal must
-// remove before the process ends; forgotten once it is published or gone.
+// A hidden temporary file being written, which a second signal must remove
+// before the process ends; forgotten once it is published or gone. Up to
+// four at once: a run writes two (a WAV file and the kit's SoundFont).
 void remember_partial(const std::string& path);
-void forget_partial();
+void forget_partial(const std::string& path);
 
 void install_interrupt_handlers();
 

@@ -205,7 +205,7 @@ create_result create_hidden(const std::string& directory, output_file& file)
             file.temporary_name = temporary;
             return created;
         }
-        forget_partial();
+        forget_partial(temporary);
         if (created == create_result::failed)
             return created;
     }
@@ -323,7 +323,7 @@ finish_result finish_output(output_file& file)
     } else if (!file.unnamed && outcome == publish_outcome::finished) {
         outcome = publish_hidden(file);
     }
-    forget_partial();
+    forget_partial(file.temporary_name);
     file.descriptor = -1;
     return finish_result_of(outcome);
 }
@@ -335,7 +335,7 @@ void abandon_output(output_file& file)
     file.descriptor = -1;
     if (!file.temporary_name.empty())
         ::unlink(file.temporary_name.c_str());
-    forget_partial();
+    forget_partial(file.temporary_name);
 }
 
 }  // namespace zeverive

@@ -10,10 +10,14 @@ namespace zeverive {
 
 namespace {
 
-// What a signal must remove: the hidden temporary file being written, if
-// any. Fixed storage, because the handler may touch nothing else.
-char interrupted_path[4096];
-volatile std::sig_atomic_t interrupted_path_set = 0;
+// What a signal must remove: the hidden temporary files being written, if
+// any; a sample's WAV file and the kit's SoundFont may be at once. Fixed
+// storage, because the handler may touch nothing else.
+struct partial_slot {
+    char path[4096];
+    volatile std::sig_atomic_t set;
+};
+partial_slot partial_files[4];
 // The first of SIGINT, SIGTERM and SIGHUP that arrived; 0 while none has.
 volatile std::sig_atomic_t pending_interrupt = 0;
 
@@ -25,8 +29,10 @@ extern "C" void on_interrupt(int signal_number)
         pending_interrupt = signal_number;
         return;
     }
-    if (interrupted_path_set != 0)
-        ::unlink(interrupted_path);
+    for (const partial_slot& slot : partial_files) {
+        if (slot.set != 0)
+            ::unlink(slot.path);
+    }
     std::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
 }
@@ -35,16 +41,23 @@ extern "C" void on_interrupt(int signal_number)
 
 void posix::remember_partial(const std::string& path)
 {
-    interrupted_path_set = 0;
-    if (path.size() >= sizeof interrupted_path)
+    if (path.size() >= sizeof partial_files[0].path)
         return;
-    std::memcpy(interrupted_path, path.c_str(), path.size() + 1);
-    interrupted_path_set = 1;
+    for (partial_slot& slot : partial_files) {
+        if (slot.set == 0) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.set = 1;
+            return;
+        }
+    }
 }
 
-void posix::forget_partial()
+void posix::forget_partial(const std::string& path)
 {
-    interrupted_path_set = 0;
+    for (partial_slot& slot : partial_files) {
+        if (slot.set != 0 && path == slot.path)
+            slot.set = 0;
+    }
 }
 
 void posix::install_interrupt_handlers()

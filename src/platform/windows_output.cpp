@@ -21,14 +21,34 @@ using windows::wide_path;
 
 // What a console event (Ctrl-C, Ctrl-Break, a closed window) works with:
 // whether the run was asked to stop, the status the process then ends
-// with, and the temporary file being written, if any. The handler runs on a
-// thread of its own, so the file's handle sits behind a lock that the
-// writing thread holds while it creates, moves or closes a file, and never
-// while it waits.
+// with, and the temporary files being written, if any: a sample's WAV file
+// and the kit's SoundFont may be at once. The handler runs on a thread of
+// its own, so the files' handles sit behind a lock that the writing thread
+// holds while it creates, moves or closes a file, and never while it waits.
 SRWLOCK partial_guard = SRWLOCK_INIT;
-HANDLE partial_handle = INVALID_HANDLE_VALUE;
+HANDLE partial_handles[4] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE,
+                             INVALID_HANDLE_VALUE};
 volatile LONG stop_requested = 0;
 UINT interrupted_exit_status = 1;
+
+// Both under the lock.
+void remember_partial(HANDLE handle)
+{
+    for (HANDLE& slot : partial_handles) {
+        if (slot == INVALID_HANDLE_VALUE) {
+            slot = handle;
+            return;
+        }
+    }
+}
+
+void forget_partial(HANDLE handle)
+{
+    for (HANDLE& slot : partial_handles) {
+        if (slot == handle)
+            slot = INVALID_HANDLE_VALUE;
+    }
+}
 
 constexpr DWORD settable_attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -134,20 +154,21 @@ void discard_temporary(HANDLE handle)
     retry_while_held([handle] { return delete_on_close(handle); }, nullptr);
 }
 
+HANDLE handle_of(const output_file& file)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor));
+}
+
 // Closes the file for good; from here the console handler leaves it alone.
 void close_temporary(output_file& file)
 {
     AcquireSRWLockExclusive(&partial_guard);
-    partial_handle = INVALID_HANDLE_VALUE;
-    if (file.descriptor >= 0)
+    if (file.descriptor >= 0) {
+        forget_partial(handle_of(file));
         _close(file.descriptor);
+    }
     ReleaseSRWLockExclusive(&partial_guard);
     file.descriptor = -1;
-}
-
-HANDLE handle_of(const output_file& file)
-{
-    return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor));
 }
 
 BOOL WINAPI on_console_event(DWORD event)
@@ -167,9 +188,9 @@ BOOL WINAPI on_console_event(DWORD event)
         break;
     }
     AcquireSRWLockExclusive(&partial_guard);
-    if (partial_handle != INVALID_HANDLE_VALUE) {
-        hide_file(partial_handle);
-        retry_while_held([] { return delete_on_close(partial_handle); }, nullptr);
+    for (const HANDLE partial : partial_handles) {
+        if (partial != INVALID_HANDLE_VALUE)
+            discard_temporary(partial);
     }
     // The lock is never given back: nothing is published or started from
     // here on. The file goes with the process's handles.
@@ -191,7 +212,7 @@ create_result wrap_temporary(HANDLE handle, const std::string& temporary, output
     if (descriptor == -1) {
         discard_temporary(handle);
         AcquireSRWLockExclusive(&partial_guard);
-        partial_handle = INVALID_HANDLE_VALUE;
+        forget_partial(handle);
         CloseHandle(handle);
         ReleaseSRWLockExclusive(&partial_guard);
         return create_result::failed;
@@ -228,13 +249,13 @@ finish_result move_failure(DWORD error)
 
 // Under the lock: once the file has its name, the handle names a finished
 // file, which the console handler must not remove.
-DWORD move_into_place(const std::wstring& from, const std::wstring& to)
+DWORD move_into_place(HANDLE handle, const std::wstring& from, const std::wstring& to)
 {
     // Without MOVEFILE_REPLACE_EXISTING the move never replaces what stands
     // under the name, even if it appeared a moment ago.
     if (MoveFileExW(from.c_str(), to.c_str(), 0) == 0)
         return GetLastError();
-    partial_handle = INVALID_HANDLE_VALUE;
+    forget_partial(handle);
     return 0;
 }
 
@@ -294,7 +315,7 @@ create_result create_output_file(const std::string& directory, const std::string
                                           FILE_ATTRIBUTE_HIDDEN, nullptr);
         const DWORD error = GetLastError();
         if (handle != INVALID_HANDLE_VALUE)
-            partial_handle = handle;
+            remember_partial(handle);
         ReleaseSRWLockExclusive(&partial_guard);
         if (handle != INVALID_HANDLE_VALUE)
             return wrap_temporary(handle, temporary, file);
@@ -353,7 +374,8 @@ finish_result finish_output(output_file& file)
         result = finish_result::name_refused;
     } else {
         const DWORD error =
-            retry_while_held([&from, &to] { return move_into_place(from, to); }, &partial_guard);
+            retry_while_held([handle, &from, &to] { return move_into_place(handle, from, to); },
+                             &partial_guard);
         if (error != 0) {
             file.error.code = error;
             result = move_failure(error);

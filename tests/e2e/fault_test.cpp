@@ -154,6 +154,69 @@ TEST_F(fault_test, a_name_the_file_system_refuses_stops_the_run_in_any_mode)
     }
 }
 
+// Every hidden temporary file anywhere below the directory.
+std::vector<std::string> temporary_files_under(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, content] : files_under(directory)) {
+        if (name.find(".zeverive-") != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+
+// The SoundFont is begun at a kit's first sample and written beside the
+// kit's WAV files as they pass; a kit that fails later drops it. Where the
+// directory offers no unnamed file, the SoundFont and each WAV file are
+// hidden files until published: none of them stays behind, whether the
+// kit was cut short or the disk filled under a WAV file or under the
+// SoundFont itself.
+TEST_F(fault_test, a_soundfont_begun_in_a_kit_that_fails_leaves_no_temporary_file)
+{
+    struct font_case {
+        const char* what;
+        kit spec;
+        std::size_t cut_bytes;  // taken off the kit's end
+        long file_size_limit_bytes;
+        int status;
+        std::string failure_line;
+    };
+    const bytes hit = pcm(1000, 1);
+    const std::vector<font_case> cases = {
+        {"a kit cut short", {.entries = {{"kick", hit}, {"snare", hit}, {"crash", hit}}}, 3, -1, 3,
+         "- unexpected end of file! file must be corrupt!\n"},
+        // The crash's WAV file is larger than the limit; what the SoundFont
+        // holds by then is not.
+        {"a full disk under a WAV file", {.entries = {{"kick", hit}, {"snare", hit}, {"crash", pcm(20000, 2)}}},
+         0, 20000, 1, "can't write file '" + host_path("rock", "crash.wav") + "'!\a\n"},
+        // Each WAV file fits; the SoundFont outgrows the limit at its third sample.
+        {"a full disk under the SoundFont",
+         {.entries = {{"kick", hit}, {"snare", hit}, {"crash", hit}, {"ride", hit}}}, 0, 5000, 1,
+         "can't write file '" + host_path("rock", "rock.sf2") + "'!\a\n"},
+    };
+    for (const publish_mode& mode : publish_modes) {
+        for (const font_case& c : cases) {
+            // wine's server writes the files, out of the limit's reach
+            if (windows_host() && c.file_size_limit_bytes >= 0)
+                continue;
+            SCOPED_TRACE(std::string(mode.what) + ", " + c.what);
+            scratch dir;
+            const bytes whole = build(c.spec);
+            dir.write("rock.drumkit", bytes(whole.begin(), whole.end() - static_cast<long>(c.cut_bytes)));
+
+            const run_result result = dir.run(
+                {"-i", "sf2", "rock.drumkit"},
+                {.file_size_limit_bytes = c.file_size_limit_bytes, .faults = mode.faults});
+
+            EXPECT_EQ(result.exit_status, c.status) << result.output;
+            EXPECT_NE(result.output.find(lines(c.failure_line)), std::string::npos) << result.output;
+            EXPECT_FALSE(std::filesystem::exists(dir.path("rock/rock.sf2")));
+            EXPECT_TRUE(read_file(dir.path("rock/kick.wav")) == wav_file(hit));
+            EXPECT_EQ(temporary_files_under(dir.work()), std::vector<std::string>{});
+        }
+    }
+}
+
 // The system's words for the read error the shim injects (EIO), as -v
 // prints them: wine hands EIO to the program as ERROR_NOT_READY, in its own
 // words for that code.
@@ -321,6 +384,30 @@ TEST_F(fault_test, a_second_interrupt_ends_the_run_at_once_and_still_removes_the
         EXPECT_EQ(stopped.output.find(interrupted_line()), std::string::npos) << stopped.output;
         EXPECT_FALSE(std::filesystem::exists(dir.path("large.wav")));
         EXPECT_EQ(leftovers_once_settled(dir.work()), std::vector<std::string>{});
+    }
+}
+
+// With -i sf2 two files are being written when the second interrupt comes:
+// the sample's WAV file and the kit's SoundFont, begun at its first sample.
+// Both go.
+TEST_F(fault_test, a_second_interrupt_also_removes_the_soundfont_being_written)
+{
+    for (const publish_mode& mode : publish_modes) {
+        SCOPED_TRACE(mode.what);
+        scratch dir;
+        dir.write_kit("rock.drumkit", {.entries = {{"kick", pcm(10, 1)}, {"crash", pcm(500000, 2)}}});
+        const run_result stopped = dir.run(
+            {"-i", "sf2", "rock.drumkit"},
+            {.faults = held_for_console_events(with(mode.faults, {{"FAULT_SIGNAL", std::to_string(SIGINT)},
+                                                                 {"FAULT_SIGNAL_TWICE", "1"},
+                                                                 {"FAULT_SIGNAL_MIN_BYTES", "100000"}}))});
+        if (windows_host())
+            EXPECT_EQ(stopped.exit_status, windows_interrupted_status);
+        else
+            EXPECT_EQ(stopped.signal, SIGINT);
+        EXPECT_TRUE(std::filesystem::exists(dir.path("rock/kick.wav")));
+        EXPECT_FALSE(std::filesystem::exists(dir.path("rock/crash.wav")));
+        EXPECT_EQ(leftovers_once_settled(dir.path("rock")), std::vector<std::string>{});
     }
 }
 
