@@ -1,8 +1,21 @@
 // POSIX hosts: each finished file gets its name in one step and never
 // replaces what stands there; until then it is unnamed or hidden.
+//
+// Four ways do that, each a piece of its own below, in the order a run
+// tries them:
+//   unnamed file     O_TMPFILE, linked under its name: nothing to clean up, ever
+//   hidden, linked   a hidden temporary file, linked under its name, then unlinked
+//   hidden, renamed  a hidden temporary file, renamed with RENAME_NOREPLACE
+//   hidden, claimed  a hidden temporary file, the name claimed by an exclusive
+//                    create, then the file renamed over our own claim
+// A run starts with the best its host offers (settle_publishing) and moves
+// on to the next way, never back, when a directory's file system says it
+// lacks one; every file after that starts with the way that worked, so a
+// missing way is asked for once, not for every file.
 #include "posix_host.h"
 
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +28,10 @@ namespace {
 using posix::forget_partial;
 using posix::remember_partial;
 
+// What one way made of a step; `unsupported`: the file system lacks the
+// way, and the next one must be tried.
+enum class attempt { done, exists, name_refused, failed, unsupported };
+
 bool unsupported(int error)
 {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS ||
@@ -24,6 +41,16 @@ bool unsupported(int error)
 void record_error(output_file& file, int error)
 {
     file.error = host_error{static_cast<std::uint32_t>(error), nullptr};
+}
+
+// What a refused link or rename under the final name means.
+attempt refusal(int error)
+{
+    if (error == EEXIST)
+        return attempt::exists;
+    if (error == EINVAL || error == ENAMETOOLONG || error == EILSEQ)
+        return attempt::name_refused;
+    return attempt::failed;
 }
 
 create_result open_exclusive(const std::string& path, int& descriptor, output_file& file)
@@ -36,165 +63,70 @@ create_result open_exclusive(const std::string& path, int& descriptor, output_fi
     return errno == EEXIST ? create_result::exists : create_result::failed;
 }
 
-// ---- the ways of publishing a finished file --------------------------------
+// ---- unnamed file: O_TMPFILE, then linkat ----------------------------------
 //
-// Each way puts a complete file under the sample's name and never replaces
-// what stands there. They are tried in this order; the first that a
-// directory supports is kept for the rest of the run.
-enum class publish_method {
-    unnamed_file,   // O_TMPFILE, then linkat: nothing to clean up, ever
-    hidden_link,    // a hidden temporary file, then link and unlink
-    hidden_rename,  // a hidden temporary file, then renameat2 with RENAME_NOREPLACE
-    hidden_claim,   // a hidden temporary file, an exclusive claim of the name,
-                    // then rename over our own claim
-};
-
-publish_method current_method = publish_method::unnamed_file;
-
-enum class publish_outcome { finished, exists, name_refused, failed, unsupported };
-
-// What a refused link or rename under the final name means.
-publish_outcome publish_error(int error)
-{
-    if (error == EEXIST)
-        return publish_outcome::exists;
-    if (error == EINVAL || error == ENAMETOOLONG || error == EILSEQ)
-        return publish_outcome::name_refused;
-    return publish_outcome::failed;
-}
+// The file has no name until it is complete, so a run that ends in any way
+// leaves nothing of it. Needs O_TMPFILE from the directory's file system,
+// and /proc to link the file in later.
 
 #ifdef O_TMPFILE
-publish_outcome publish_unnamed(output_file& file)
+enum class unnamed_create { created, unsupported, failed };
+
+unnamed_create create_unnamed(const std::string& directory, output_file& file)
 {
-    // AT_EMPTY_PATH needs a privilege; the /proc path does the same for
-    // anyone. Once refused, don't ask again for every sample.
-    static bool empty_path_refused = false;
+    const std::string where = directory.empty() ? std::string(".") : directory;
+    const int descriptor = ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+        file.descriptor = descriptor;
+        file.unnamed = true;
+        return unnamed_create::created;
+    }
+    record_error(file, errno);
+    return unsupported(errno) ? unnamed_create::unsupported : unnamed_create::failed;
+}
+
+// AT_EMPTY_PATH needs a privilege; the /proc path does the same for
+// anyone. Once refused, it isn't asked for again for every file.
+bool empty_path_refused = false;
+
+attempt link_unnamed(output_file& file)
+{
     if (!empty_path_refused) {
         if (::linkat(file.descriptor, "", AT_FDCWD, file.name.c_str(), AT_EMPTY_PATH) == 0)
-            return publish_outcome::finished;
+            return attempt::done;
         if (errno == EEXIST)
-            return publish_outcome::exists;
+            return attempt::exists;
         empty_path_refused = true;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(file.descriptor);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return publish_outcome::finished;
+        return attempt::done;
     record_error(file, errno);
-    return publish_error(errno);
-}
-#endif
-
-publish_outcome publish_by_link(output_file& file)
-{
-    if (::link(file.temporary_name.c_str(), file.name.c_str()) == 0) {
-        ::unlink(file.temporary_name.c_str());
-        return publish_outcome::finished;
-    }
-    record_error(file, errno);
-    return unsupported(errno) ? publish_outcome::unsupported : publish_error(errno);
+    return refusal(errno);
 }
 
-publish_outcome publish_by_rename(output_file& file)
+// Linked in while still open; should the close then fail, the data may
+// never have reached the file, and the name is taken back.
+attempt finish_unnamed(output_file& file)
 {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, file.temporary_name.c_str(), AT_FDCWD, file.name.c_str(),
-                    RENAME_NOREPLACE) == 0)
-        return publish_outcome::finished;
-    record_error(file, errno);
-    return unsupported(errno) ? publish_outcome::unsupported : publish_error(errno);
-#else
-    (void)file;
-    return publish_outcome::unsupported;
-#endif
-}
-
-// The last way, for directories with neither hard links nor a no-replace
-// rename (or a name the file system refuses: FAT says EINVAL to both). The
-// exclusive create tells the two apart. A hard kill between the claim and
-// the rename can leave the claim, an empty file, under the name.
-publish_outcome publish_by_claim(output_file& file)
-{
-    int claim = -1;
-    switch (open_exclusive(file.name, claim, file)) {
-    case create_result::created:
-        break;
-    case create_result::exists:
-        return publish_outcome::exists;
-    case create_result::failed:
-        return publish_outcome::name_refused;
-    }
-    ::close(claim);
-    if (::rename(file.temporary_name.c_str(), file.name.c_str()) == 0)
-        return publish_outcome::finished;
+    const attempt linked = link_unnamed(file);
+    if (::close(file.descriptor) == 0 || linked != attempt::done)
+        return linked;
     record_error(file, errno);
     ::unlink(file.name.c_str());
-    return publish_outcome::failed;
+    return attempt::failed;
 }
+#endif
 
-publish_outcome publish_hidden_by(publish_method method, output_file& file)
-{
-    switch (method) {
-    case publish_method::unnamed_file:
-    case publish_method::hidden_link:
-        return publish_by_link(file);
-    case publish_method::hidden_rename:
-        return publish_by_rename(file);
-    case publish_method::hidden_claim:
-        return publish_by_claim(file);
-    }
-    return publish_outcome::failed;
-}
-
-publish_method next_method(publish_method method)
-{
-    switch (method) {
-    case publish_method::unnamed_file:
-    case publish_method::hidden_link:
-        return publish_method::hidden_rename;
-    case publish_method::hidden_rename:
-    case publish_method::hidden_claim:
-        return publish_method::hidden_claim;
-    }
-    return publish_method::hidden_claim;
-}
-
-// Tries the current way and the ones after it; the way that worked is kept,
-// but a name refused by every way changes nothing for the next file.
-publish_outcome publish_hidden(output_file& file)
-{
-    publish_method method = current_method;
-    publish_outcome outcome = publish_hidden_by(method, file);
-    while (outcome == publish_outcome::unsupported) {
-        method = next_method(method);
-        outcome = publish_hidden_by(method, file);
-    }
-    if (outcome == publish_outcome::finished)
-        current_method = method;
-    else
-        ::unlink(file.temporary_name.c_str());
-    return outcome;
-}
-
-finish_result finish_result_of(publish_outcome outcome)
-{
-    switch (outcome) {
-    case publish_outcome::finished:
-        return finish_result::finished;
-    case publish_outcome::exists:
-        return finish_result::exists;
-    case publish_outcome::name_refused:
-        return finish_result::name_refused;
-    case publish_outcome::failed:
-    case publish_outcome::unsupported:
-        return finish_result::failed;
-    }
-    return finish_result::failed;
-}
+// ---- hidden files: a name of our own until complete ---------------------------
+//
+// A hard kill may leave such a file behind, hidden and under a name no run
+// takes for a sample's; a signal that lets the run stop removes it.
 
 create_result create_hidden(const std::string& directory, output_file& file)
 {
     static unsigned serial = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int tries = 0; tries < 100; ++tries) {
         const std::string temporary = join_path(
             directory, ".zeverive-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp");
         remember_partial(temporary);
@@ -212,22 +144,123 @@ create_result create_hidden(const std::string& directory, output_file& file)
     return create_result::failed;
 }
 
-#ifdef O_TMPFILE
-enum class unnamed_result { created, unsupported, failed };
+// ---- hidden, linked: link, then unlink ---------------------------------------
+//
+// The first choice for a hidden file: the name is only ever taken by the
+// complete file. Needs hard links.
 
-unnamed_result create_unnamed(const std::string& directory, output_file& file)
+attempt link_hidden(output_file& file)
 {
-    const std::string where = directory.empty() ? std::string(".") : directory;
-    const int descriptor = ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (descriptor >= 0) {
-        file.descriptor = descriptor;
-        file.unnamed = true;
-        return unnamed_result::created;
+    if (::link(file.temporary_name.c_str(), file.name.c_str()) == 0) {
+        ::unlink(file.temporary_name.c_str());
+        return attempt::done;
     }
     record_error(file, errno);
-    return unsupported(errno) ? unnamed_result::unsupported : unnamed_result::failed;
+    return unsupported(errno) ? attempt::unsupported : refusal(errno);
 }
+
+// ---- hidden, renamed: renameat2 with RENAME_NOREPLACE -------------------------
+//
+// For file systems without hard links whose rename can still refuse to
+// replace.
+
+attempt rename_hidden(output_file& file)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, file.temporary_name.c_str(), AT_FDCWD, file.name.c_str(),
+                    RENAME_NOREPLACE) == 0)
+        return attempt::done;
+    record_error(file, errno);
+    return unsupported(errno) ? attempt::unsupported : refusal(errno);
+#else
+    (void)file;
+    return attempt::unsupported;
 #endif
+}
+
+// ---- hidden, claimed: an exclusive claim of the name, then rename over it ------
+//
+// The last way, for directories with neither hard links nor a no-replace
+// rename (or a name the file system refuses: FAT says EINVAL to both). The
+// exclusive create tells the two apart. A hard kill between the claim and
+// the rename can leave the claim, an empty file, under the name.
+
+attempt rename_over_claim(output_file& file)
+{
+    int claim = -1;
+    switch (open_exclusive(file.name, claim, file)) {
+    case create_result::created:
+        break;
+    case create_result::exists:
+        return attempt::exists;
+    case create_result::failed:
+        return attempt::name_refused;
+    }
+    ::close(claim);
+    if (::rename(file.temporary_name.c_str(), file.name.c_str()) == 0)
+        return attempt::done;
+    record_error(file, errno);
+    ::unlink(file.name.c_str());
+    return attempt::failed;
+}
+
+// ---- which way the run takes ---------------------------------------------------
+
+// The ways for a hidden file, in the order they are tried; the last is
+// never unsupported.
+constexpr attempt (*const hidden_ways[])(output_file& file) = {link_hidden, rename_hidden,
+                                                                rename_over_claim};
+constexpr std::size_t claimed_way = std::size(hidden_ways) - 1;
+
+struct publishing_choice {
+    bool unnamed = true;  // files start unnamed, until a directory refuses O_TMPFILE
+    std::size_t hidden_way = 0;  // in hidden_ways: the first way that worked
+};
+
+publishing_choice chosen;
+
+// Tries the way that worked last and the ones after it; a name refused by
+// every way changes nothing for the next file.
+attempt publish_hidden(output_file& file)
+{
+    std::size_t way = chosen.hidden_way;
+    attempt result = hidden_ways[way](file);
+    while (result == attempt::unsupported && way < claimed_way)
+        result = hidden_ways[++way](file);
+    if (result == attempt::done)
+        chosen.hidden_way = way;
+    else
+        ::unlink(file.temporary_name.c_str());
+    return result;
+}
+
+// Closed first: a close that fails may have lost data, and the file is
+// removed instead of published.
+attempt finish_hidden(output_file& file)
+{
+    if (::close(file.descriptor) != 0) {
+        record_error(file, errno);
+        ::unlink(file.temporary_name.c_str());
+        return attempt::failed;
+    }
+    return publish_hidden(file);
+}
+
+finish_result finish_result_of(attempt result)
+{
+    switch (result) {
+    case attempt::done:
+        return finish_result::finished;
+    case attempt::exists:
+        return finish_result::exists;
+    case attempt::name_refused:
+        return finish_result::name_refused;
+    case attempt::failed:
+    case attempt::unsupported:
+        break;
+    }
+    return finish_result::failed;
+}
 
 }  // namespace
 
@@ -237,13 +270,12 @@ void posix::settle_publishing()
     // The browser's in-memory file system has no unnamed files, no hard
     // links (EMLINK) and no rename that refuses to replace. Nothing can stop
     // a run there between the claim and the rename, so that way is exact.
-    current_method = publish_method::hidden_claim;
+    chosen = {.unnamed = false, .hidden_way = claimed_way};
 #elif defined(O_TMPFILE)
     // Without /proc an unnamed file could not be given its name later.
-    if (::access("/proc/self/fd", X_OK) != 0)
-        current_method = publish_method::hidden_link;
+    chosen.unnamed = ::access("/proc/self/fd", X_OK) == 0;
 #else
-    current_method = publish_method::hidden_link;
+    chosen.unnamed = false;
 #endif
 }
 
@@ -253,14 +285,14 @@ create_result create_output_file(const std::string& directory, const std::string
     file = output_file{};
     file.name = join_path(directory, name);
 #ifdef O_TMPFILE
-    if (current_method == publish_method::unnamed_file) {
+    if (chosen.unnamed) {
         switch (create_unnamed(directory, file)) {
-        case unnamed_result::created:
+        case unnamed_create::created:
             return create_result::created;
-        case unnamed_result::failed:
+        case unnamed_create::failed:
             return create_result::failed;
-        case unnamed_result::unsupported:
-            current_method = publish_method::hidden_link;
+        case unnamed_create::unsupported:
+            chosen.unnamed = false;
             break;
         }
     }
@@ -306,26 +338,14 @@ bool write_output_at(output_file& file, std::uint64_t offset, const void* data, 
 
 finish_result finish_output(output_file& file)
 {
-    publish_outcome outcome = publish_outcome::finished;
 #ifdef O_TMPFILE
-    if (file.unnamed)
-        outcome = publish_unnamed(file);
+    const attempt result = file.unnamed ? finish_unnamed(file) : finish_hidden(file);
+#else
+    const attempt result = finish_hidden(file);
 #endif
-    if (::close(file.descriptor) != 0 && outcome == publish_outcome::finished) {
-        record_error(file, errno);
-        // The data may never have reached the file: whatever stands under
-        // our names is ours and incomplete.
-        if (file.unnamed)
-            ::unlink(file.name.c_str());
-        else
-            ::unlink(file.temporary_name.c_str());
-        outcome = publish_outcome::failed;
-    } else if (!file.unnamed && outcome == publish_outcome::finished) {
-        outcome = publish_hidden(file);
-    }
     forget_partial(file.temporary_name);
     file.descriptor = -1;
-    return finish_result_of(outcome);
+    return finish_result_of(result);
 }
 
 void abandon_output(output_file& file)
