@@ -1,8 +1,10 @@
 #include "driver.h"
 
+#include "kit/format.h"
 #include "kit/kit.h"
 #include "names/names.h"
 #include "platform/platform.h"
+#include "wav/wav.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -256,7 +258,8 @@ kit_settings settings_for(const command_line& command)
 
 exit_status run_batch(const command_line& command)
 {
-    prepare_host(static_cast<int>(exit_status::interrupted));
+    // The largest block the run allocates: a sample's WAV file, whole.
+    prepare_host(static_cast<int>(exit_status::interrupted), wav_header_bytes + kit_format::max_data_bytes);
     note_map user_notes;
     if (!command.note_map_path.empty() && read_note_map(command.note_map_path, user_notes) == note_map_read::refused)
         return exit_status::usage;

@@ -15,7 +15,9 @@ namespace zeverive {
 // Settles whatever the host needs before the first kit; once, at start.
 // A host whose interrupts don't end the process by a signal (Windows: Ctrl-C,
 // Ctrl-Break, a closed console) ends it with `interrupted_status` instead.
-void prepare_host(int interrupted_status);
+// `largest_buffer_bytes`: the largest block the run allocates at once,
+// which a host may tune its allocator for.
+void prepare_host(int interrupted_status, std::size_t largest_buffer_bytes);
 
 // Why a call of the host failed: the host's own code (errno, or
 // GetLastError on Windows), or, where the host gave none, a text of ours.

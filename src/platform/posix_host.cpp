@@ -2,8 +2,6 @@
 // host's words for an error.
 #include "posix_host.h"
 
-#include "kit/format.h"
-
 #include <cstdio>
 #include <cstring>
 #ifdef __GLIBC__
@@ -13,18 +11,20 @@
 
 namespace zeverive {
 
-void prepare_host(int)
+void prepare_host(int, std::size_t largest_buffer_bytes)
 {
 #ifdef __GLIBC__
-    // Each sample gets one buffer of its own size, up to 20 MB. Left to its
-    // defaults, glibc maps the first one fresh, then moves later ones to a
-    // heap that must grow and be faulted in again; above the largest sample
-    // these limits keep one heap region that is reused for every sample.
-    constexpr std::uint32_t wav_head_bytes = 44;
-    constexpr std::uint32_t largest_buffer_bytes = kit_format::max_data_bytes + wav_head_bytes;
-    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    static_assert(largest_buffer_bytes < 32 * 1024 * 1024);
+    // Left to its defaults, glibc maps the first large buffer fresh, then
+    // moves later ones to a heap that must grow and be faulted in again;
+    // above the largest buffer these limits keep one heap region that is
+    // reused for every one. 32 MiB is the most glibc takes on 64-bit hosts.
+    constexpr int mmap_threshold_bytes = 32 * 1024 * 1024;
+    if (largest_buffer_bytes < std::size_t{mmap_threshold_bytes}) {
+        ::mallopt(M_MMAP_THRESHOLD, mmap_threshold_bytes);
+        ::mallopt(M_TRIM_THRESHOLD, 2 * mmap_threshold_bytes);
+    }
+#else
+    (void)largest_buffer_bytes;
 #endif
     posix::install_interrupt_handlers();
     posix::settle_publishing();

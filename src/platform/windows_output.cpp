@@ -265,7 +265,7 @@ constexpr const char* device_name_reason =
 
 }  // namespace
 
-void prepare_host(int interrupted_status)
+void prepare_host(int interrupted_status, std::size_t)
 {
     // An empty drive or a missing disk in a pattern fails its call, which
     // the run reports, instead of raising a dialog box nobody may see.
