@@ -75,6 +75,17 @@ pattern_result pattern_result_of(outcome result)
     return pattern_result::fatal;
 }
 
+// The kit's samples go to its SoundFont as the conversion passes them.
+sample_sink font_sink(font_stream& stream)
+{
+    sample_sink sink;
+    sink.wants = [&stream](std::size_t sample) { return font_wants_sample(stream, sample); };
+    sink.take = [&stream](std::size_t sample, const unsigned char* data, std::uint32_t data_bytes) {
+        return font_take_sample(stream, sample, data, data_bytes);
+    };
+    return sink;
+}
+
 // A kit's instrument files, once it is converted completely: a kit that
 // fails is never offered to a player in part.
 outcome write_instruments(const std::string& kit_file_name, const instrument_request& request,

@@ -4,16 +4,6 @@ namespace zeverive {
 
 namespace {
 
-bool wants_sample(font_stream& stream, std::size_t sample)
-{
-    if (sample >= max_mapped_samples)
-        return false;
-    if (stream.now == font_stream::state::waiting &&
-        path_exists(join_path(stream.folder, stream.file_name)))
-        stream.now = font_stream::state::already_there;
-    return stream.now == font_stream::state::waiting || stream.now == font_stream::state::writing;
-}
-
 outcome failed(font_stream& stream)
 {
     stream.now = font_stream::state::failed;
@@ -48,26 +38,6 @@ outcome begin(font_stream& stream)
     return outcome::done;
 }
 
-outcome take_sample(font_stream& stream, std::size_t sample, const unsigned char* data,
-                    std::uint32_t data_bytes)
-{
-    if (stream.now == font_stream::state::waiting) {
-        const outcome begun = begin(stream);
-        if (begun != outcome::done || stream.now != font_stream::state::writing)
-            return begun;
-    }
-    if (stream.now != font_stream::state::writing)
-        return outcome::done;
-    static const unsigned char zeros[2 * sf2_min_sample_points + sf2_padding_bytes] = {};
-    const std::size_t silence_bytes = 2 * std::size_t{sf2_sample_points(data_bytes)} - data_bytes +
-                                      sf2_padding_bytes;
-    if (write_part(stream.file, data, data_bytes, stream.settings) != publish_result::written ||
-        write_part(stream.file, zeros, silence_bytes, stream.settings) != publish_result::written)
-        return failed(stream);
-    stream.samples.push_back(sample);
-    return outcome::done;
-}
-
 }  // namespace
 
 font_stream start_font_stream(const instrument_request& request, const std::string& kit_name,
@@ -85,14 +55,34 @@ font_stream start_font_stream(const instrument_request& request, const std::stri
     return stream;
 }
 
-sample_sink font_sink(font_stream& stream)
+bool font_wants_sample(font_stream& stream, std::size_t sample)
 {
-    sample_sink sink;
-    sink.wants = [&stream](std::size_t sample) { return wants_sample(stream, sample); };
-    sink.take = [&stream](std::size_t sample, const unsigned char* data, std::uint32_t data_bytes) {
-        return take_sample(stream, sample, data, data_bytes);
-    };
-    return sink;
+    if (sample >= max_mapped_samples)
+        return false;
+    if (stream.now == font_stream::state::waiting &&
+        path_exists(join_path(stream.folder, stream.file_name)))
+        stream.now = font_stream::state::already_there;
+    return stream.now == font_stream::state::waiting || stream.now == font_stream::state::writing;
+}
+
+outcome font_take_sample(font_stream& stream, std::size_t sample, const unsigned char* data,
+                         std::uint32_t data_bytes)
+{
+    if (stream.now == font_stream::state::waiting) {
+        const outcome begun = begin(stream);
+        if (begun != outcome::done || stream.now != font_stream::state::writing)
+            return begun;
+    }
+    if (stream.now != font_stream::state::writing)
+        return outcome::done;
+    static const unsigned char zeros[2 * sf2_min_sample_points + sf2_padding_bytes] = {};
+    const std::size_t silence_bytes = 2 * std::size_t{sf2_sample_points(data_bytes)} - data_bytes +
+                                      sf2_padding_bytes;
+    if (write_part(stream.file, data, data_bytes, stream.settings) != publish_result::written ||
+        write_part(stream.file, zeros, silence_bytes, stream.settings) != publish_result::written)
+        return failed(stream);
+    stream.samples.push_back(sample);
+    return outcome::done;
 }
 
 void drop_font_stream(font_stream& stream)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "instrument/instrument.h"
-#include "kit/kit.h"
 #include "publish/publish.h"
 
 #include <cstdint>
@@ -69,8 +68,18 @@ struct font_stream {
 font_stream start_font_stream(const instrument_request& request, const std::string& kit_name,
                               const output_settings& settings);
 
-// What the conversion hands the samples to; lives as long as the stream.
-sample_sink font_sink(font_stream& stream);
+// The samples, as the kit is read: numbered in kit order, those with data
+// only, from 0; their data 16-bit mono PCM, as the kit stores it.
+//
+// Whether the stream takes the sample's data: it is one of the first
+// max_mapped_samples and the kit's SoundFont is still to be written.
+bool font_wants_sample(font_stream& stream, std::size_t sample);
+
+// Puts the data of a sample the stream wants into the file, the file begun
+// at its first sample; fatal: the file could not be made or written (its
+// line is printed).
+outcome font_take_sample(font_stream& stream, std::size_t sample, const unsigned char* data,
+                         std::uint32_t data_bytes);
 
 // Drops whatever the stream has written: the kit did not convert.
 void drop_font_stream(font_stream& stream);

@@ -1,0 +1,42 @@
+# Every folder of src/ includes only from the folders below it, so that the
+# host's seam knows no kit and no WAV file, and the instrument writers know
+# no kit reader:
+#   cmake -DSOURCE=src -P check_layers.cmake
+# A new folder gets its row here, with the folders it may use.
+cmake_minimum_required(VERSION 3.25)
+
+set(below_platform "")
+set(below_names platform)
+set(below_report names platform)
+set(below_publish report names platform)
+set(below_wav publish report names platform)
+set(below_instrument publish report names platform)
+set(below_kit wav publish report names platform)
+set(below_driver kit instrument wav publish report names platform)
+
+set(wrong "")
+file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE} ${SOURCE}/*)
+foreach(folder ${folders})
+    if(NOT IS_DIRECTORY ${SOURCE}/${folder})
+        continue()
+    endif()
+    if(NOT DEFINED below_${folder})
+        string(APPEND wrong "src/${folder} has no row in tests/check_layers.cmake\n")
+        continue()
+    endif()
+    file(GLOB sources ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.cpp)
+    foreach(source ${sources})
+        file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
+        foreach(line ${includes})
+            string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" used "${line}")
+            if(NOT used STREQUAL folder AND NOT used IN_LIST below_${folder})
+                file(RELATIVE_PATH shown ${SOURCE}/.. ${source})
+                string(APPEND wrong "${shown}: ${line} (src/${folder} may use: ${below_${folder}})\n")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(wrong)
+    message(FATAL_ERROR "includes that point up or sideways:\n${wrong}")
+endif()
+message(STATUS "every folder of src/ includes only from below it")
