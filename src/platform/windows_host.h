@@ -1,6 +1,8 @@
 // What the Windows host's files share: names between UTF-8 and the wide
 // calls, the code page of the kits' stored names, paths for the wide calls,
-// and the scan for separators. Windows builds only.
+// the scan for separators (windows_text.cpp), and the files being written
+// that a console event must remove (windows_signals.cpp,
+// windows_output.cpp). Windows builds only.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -56,5 +58,28 @@ std::vector<std::size_t> separator_offsets(const std::string& text, const char* 
 // One past the last of those separators; 0 when there is none.
 std::size_t after_last_separator(const std::string& text, const char* separators,
                                  text_bytes bytes);
+
+// ---- the files being written ------------------------------------------------
+
+// A console event (Ctrl-C, Ctrl-Break, a closed window) is handled on a
+// thread of its own, which removes the temporary files being written: the
+// writing thread holds this lock while it creates, moves or closes one, and
+// never while it waits.
+SRWLOCK& partial_files_lock();
+
+// A temporary file being written, which a console event must remove;
+// forgotten once it is published or gone. Both under the lock. Up to four
+// at once: a run writes two (a WAV file and the kit's SoundFont).
+void remember_partial(HANDLE handle);
+void forget_partial(HANDLE handle);
+
+// From now on a console event stops the run, and a second one, or a closed
+// console, ends the process with `interrupted_status`.
+void install_console_handler(int interrupted_status);
+
+// Removes a temporary file that won't be published: hidden, and deleted
+// once its last handle is closed. One that another program holds past the
+// waits stays behind, hidden, under its own name.
+void discard_temporary(HANDLE handle);
 
 }  // namespace zeverive::windows

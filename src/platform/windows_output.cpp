@@ -1,6 +1,5 @@
-// Windows hosts: WAV output and console events. A WAV file is written under
-// a hidden name of its own and moved under the sample's name only when
-// complete. Its handle, held until then, has delete access and shares only
+// Windows hosts: output files. Each is written under a hidden name of its
+// own and moved under its name only when complete. Its handle, held until then, has delete access and shares only
 // reading and deleting, so no other program can open the file in a way that
 // blocks its move or its removal; antivirus, backup and sync clients that
 // still get in the way for a moment are waited for, about a second.
@@ -16,39 +15,12 @@ namespace zeverive {
 
 namespace {
 
+using windows::discard_temporary;
+using windows::forget_partial;
+using windows::partial_files_lock;
 using windows::path_use;
+using windows::remember_partial;
 using windows::wide_path;
-
-// What a console event (Ctrl-C, Ctrl-Break, a closed window) works with:
-// whether the run was asked to stop, the status the process then ends
-// with, and the temporary files being written, if any: a sample's WAV file
-// and the kit's SoundFont may be at once. The handler runs on a thread of
-// its own, so the files' handles sit behind a lock that the writing thread
-// holds while it creates, moves or closes a file, and never while it waits.
-SRWLOCK partial_guard = SRWLOCK_INIT;
-HANDLE partial_handles[4] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE,
-                             INVALID_HANDLE_VALUE};
-volatile LONG stop_requested = 0;
-UINT interrupted_exit_status = 1;
-
-// Both under the lock.
-void remember_partial(HANDLE handle)
-{
-    for (HANDLE& slot : partial_handles) {
-        if (slot == INVALID_HANDLE_VALUE) {
-            slot = handle;
-            return;
-        }
-    }
-}
-
-void forget_partial(HANDLE handle)
-{
-    for (HANDLE& slot : partial_handles) {
-        if (slot == handle)
-            slot = INVALID_HANDLE_VALUE;
-    }
-}
 
 constexpr DWORD settable_attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -146,14 +118,6 @@ DWORD delete_on_close(HANDLE handle)
     return GetLastError();
 }
 
-// Removes a temporary file that won't be published. One that another
-// program holds past the waits stays behind, hidden, under its own name.
-void discard_temporary(HANDLE handle)
-{
-    hide_file(handle);
-    retry_while_held([handle] { return delete_on_close(handle); }, nullptr);
-}
-
 HANDLE handle_of(const output_file& file)
 {
     return reinterpret_cast<HANDLE>(_get_osfhandle(file.descriptor));
@@ -162,41 +126,15 @@ HANDLE handle_of(const output_file& file)
 // Closes the file for good; from here the console handler leaves it alone.
 void close_temporary(output_file& file)
 {
-    AcquireSRWLockExclusive(&partial_guard);
+    AcquireSRWLockExclusive(&partial_files_lock());
     if (file.descriptor >= 0) {
         forget_partial(handle_of(file));
         _close(file.descriptor);
     }
-    ReleaseSRWLockExclusive(&partial_guard);
+    ReleaseSRWLockExclusive(&partial_files_lock());
     file.descriptor = -1;
 }
 
-BOOL WINAPI on_console_event(DWORD event)
-{
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        // The first asks the run to stop where nothing is half written; the
-        // run ends by itself. A second one ends it now.
-        if (InterlockedExchange(&stop_requested, 1) == 0)
-            return TRUE;
-        break;
-    default:
-        // A closed window, a log-off, a shut-down: the system ends the
-        // process within seconds whatever the handler does.
-        InterlockedExchange(&stop_requested, 1);
-        break;
-    }
-    AcquireSRWLockExclusive(&partial_guard);
-    for (const HANDLE partial : partial_handles) {
-        if (partial != INVALID_HANDLE_VALUE)
-            discard_temporary(partial);
-    }
-    // The lock is never given back: nothing is published or started from
-    // here on. The file goes with the process's handles.
-    TerminateProcess(GetCurrentProcess(), interrupted_exit_status);
-    return TRUE;
-}
 
 // A hidden file under a name of our own in the output directory, published
 // under the sample's name once complete. Owns the handle, also on failure.
@@ -211,10 +149,10 @@ create_result wrap_temporary(HANDLE handle, const std::string& temporary, output
         file.error.text = "not a file on a disk";
     if (descriptor == -1) {
         discard_temporary(handle);
-        AcquireSRWLockExclusive(&partial_guard);
+        AcquireSRWLockExclusive(&partial_files_lock());
         forget_partial(handle);
         CloseHandle(handle);
-        ReleaseSRWLockExclusive(&partial_guard);
+        ReleaseSRWLockExclusive(&partial_files_lock());
         return create_result::failed;
     }
     // Without _O_TEXT the descriptor is binary: the bytes go out unchanged.
@@ -265,25 +203,10 @@ constexpr const char* device_name_reason =
 
 }  // namespace
 
-void prepare_host(int interrupted_status, std::size_t)
+void windows::discard_temporary(HANDLE handle)
 {
-    // An empty drive or a missing disk in a pattern fails its call, which
-    // the run reports, instead of raising a dialog box nobody may see.
-    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    interrupted_exit_status = static_cast<UINT>(interrupted_status);
-    // Should it fail, Ctrl-C ends the process the system's way: its
-    // temporary file may stay, hidden, and never under a sample's name.
-    SetConsoleCtrlHandler(on_console_event, TRUE);
-}
-
-bool interrupt_requested()
-{
-    return InterlockedCompareExchange(&stop_requested, 0, 0) != 0;
-}
-
-void end_by_interrupt()
-{
-    ExitProcess(interrupted_exit_status);
+    hide_file(handle);
+    retry_while_held([handle] { return delete_on_close(handle); }, nullptr);
 }
 
 create_result create_output_file(const std::string& directory, const std::string& name,
@@ -308,7 +231,7 @@ create_result create_output_file(const std::string& directory, const std::string
             file.error.code = ERROR_FILENAME_EXCED_RANGE;
             return create_result::failed;
         }
-        AcquireSRWLockExclusive(&partial_guard);
+        AcquireSRWLockExclusive(&partial_files_lock());
         // CREATE_NEW never takes over another run's temporary file.
         const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -316,7 +239,7 @@ create_result create_output_file(const std::string& directory, const std::string
         const DWORD error = GetLastError();
         if (handle != INVALID_HANDLE_VALUE)
             remember_partial(handle);
-        ReleaseSRWLockExclusive(&partial_guard);
+        ReleaseSRWLockExclusive(&partial_files_lock());
         if (handle != INVALID_HANDLE_VALUE)
             return wrap_temporary(handle, temporary, file);
         file.error.code = error;
@@ -375,7 +298,7 @@ finish_result finish_output(output_file& file)
     } else {
         const DWORD error =
             retry_while_held([handle, &from, &to] { return move_into_place(handle, from, to); },
-                             &partial_guard);
+                             &partial_files_lock());
         if (error != 0) {
             file.error.code = error;
             result = move_failure(error);

@@ -1,23 +1,14 @@
-// Windows hosts: names and paths. The tool carries every name as UTF-8 of
-// what the wide calls give and take, so a name is right whatever the
-// system's code page; only a kit's stored names are bytes of that code page,
-// read through it where a run without kit folders names files by them.
+// Windows hosts: text for the host's other files (windows_host.h). The tool
+// carries every name as UTF-8 of what the wide calls give and take, so a
+// name is right whatever the system's code page; only a kit's stored names
+// are bytes of that code page, read through it where a run without kit
+// folders names files by them.
 #include "platform.h"
 #include "windows_host.h"
 
 #include <climits>
 #include <cstring>
 #include <cwchar>
-
-// The CRT's own parse of the wide command line, the twin of argv; the
-// mingw-w64 headers don't declare it.
-extern "C" {
-struct zeverive_startup_info {
-    int new_mode;
-};
-int __wgetmainargs(int* count, wchar_t*** arguments, wchar_t*** environment,
-                   int expand_wildcards, zeverive_startup_info* info);
-}
 
 namespace zeverive {
 
@@ -151,56 +142,5 @@ std::size_t after_last_separator(const std::string& text, const char* separators
 }
 
 }  // namespace windows
-
-std::vector<std::string> host_arguments(int argument_count, char** arguments)
-{
-    int wide_count = 0;
-    wchar_t** wide = nullptr;
-    wchar_t** environment = nullptr;
-    zeverive_startup_info info{0};
-    std::vector<std::string> typed;
-    if (__wgetmainargs(&wide_count, &wide, &environment, 0, &info) < 0 || wide == nullptr) {
-        // Only the code page's reading is left: what it lacks is lost.
-        for (int i = 1; i < argument_count; ++i)
-            typed.push_back(utf8_from_host_name(arguments[i]));
-        return typed;
-    }
-    for (int i = 1; i < wide_count; ++i)
-        typed.push_back(windows::to_utf8(wide[i], std::wcslen(wide[i])));
-    return typed;
-}
-
-std::size_t directory_part_bytes(const std::string& pattern)
-{
-    // A drive colon ends the directory part too: "C:*.drumkit" searches the
-    // current directory of drive C, so its kits must be opened there.
-    return windows::after_last_separator(pattern, "\\/:", windows::text_bytes::utf8);
-}
-
-std::size_t name_part_start(const std::string& stored_name)
-{
-    return windows::after_last_separator(stored_name, "\\/:", windows::text_bytes::code_page);
-}
-
-std::string join_path(const std::string& directory, const std::string& name)
-{
-    if (directory.empty())
-        return name;
-    const bool ends_in_separator =
-        windows::after_last_separator(directory, "\\/:", windows::text_bytes::utf8) ==
-        directory.size();
-    return ends_in_separator ? directory + name : directory + "\\" + name;
-}
-
-bool is_device_name(const std::string& name)
-{
-    return is_windows_device_name(name);
-}
-
-std::string utf8_from_host_name(const std::string& name)
-{
-    const std::wstring wide = windows::wide_from_code_page(name);
-    return wide.empty() ? name : windows::to_utf8(wide.data(), wide.size());
-}
 
 }  // namespace zeverive
