@@ -1,6 +1,7 @@
-// The host's side of the tool: directory search, kit input and WAV output.
-// Everything that differs between hosts lives behind this header; each host
-// has its own implementation (posix_*.cpp; windows*.cpp).
+// The host's side of the tool: directory search, kit input, file output,
+// standard output and interrupts. Everything that differs between hosts
+// lives behind this header; each host has its own files, one per job
+// (posix_*.cpp; windows_*.cpp).
 #pragma once
 
 #include <cstddef>
@@ -166,7 +167,7 @@ std::size_t peek_input(input_file& file, std::int64_t offset, void* buffer, std:
 
 void close_input(input_file& file);
 
-// ---- WAV output -------------------------------------------------------------
+// ---- file output ------------------------------------------------------------
 
 // A name inside a directory, with the host's separator; the name alone when
 // the directory is empty (the current directory).

@@ -121,7 +121,7 @@ attempt finish_unnamed(output_file& file)
 // ---- hidden files: a name of our own until complete ---------------------------
 //
 // A hard kill may leave such a file behind, hidden and under a name no run
-// takes for a sample's; a signal that lets the run stop removes it.
+// takes for a finished file's; a signal that lets the run stop removes it.
 
 create_result create_hidden(const std::string& directory, output_file& file)
 {

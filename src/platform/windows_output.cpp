@@ -135,13 +135,12 @@ void close_temporary(output_file& file)
     file.descriptor = -1;
 }
 
-
 // A hidden file under a name of our own in the output directory, published
-// under the sample's name once complete. Owns the handle, also on failure.
+// under the file's name once complete. Owns the handle, also on failure.
 create_result wrap_temporary(HANDLE handle, const std::string& temporary, output_file& file)
 {
-    // A device never receives a sample's bytes: only a file on a disk will
-    // be given the sample's name.
+    // A device never receives the bytes: only a file on a disk will be
+    // given the file's name.
     int descriptor = -1;
     if (GetFileType(handle) == FILE_TYPE_DISK)
         descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY);
@@ -166,7 +165,7 @@ bool is_exists_error(DWORD error)
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
-// What a failed move means for the sample: its name taken, a name the file
+// What a failed move means for the file: its name taken, a name the file
 // system won't hold, or a failure of the disk or the share.
 finish_result move_failure(DWORD error)
 {

@@ -73,7 +73,8 @@ void windows::install_console_handler(int interrupted_status)
 {
     interrupted_exit_status = static_cast<UINT>(interrupted_status);
     // Should it fail, Ctrl-C ends the process the system's way: its
-    // temporary file may stay, hidden, and never under a sample's name.
+    // temporary files may stay, hidden, and never under a finished file's
+    // name.
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 

@@ -28,9 +28,9 @@ publish_result begin_file(const std::string& directory, const std::string& name,
         report_existing(path, settings);
         return publish_result::exists;
     case create_result::failed:
-        return report_fatal("can't create file '%s'!\a\n", path, file.error, settings);
+        break;
     }
-    return publish_result::fatal;
+    return report_fatal("can't create file '%s'!\a\n", path, file.error, settings);
 }
 
 publish_result write_part(output_file& file, const void* data, std::size_t bytes,
@@ -59,9 +59,9 @@ publish_result end_file(output_file& file, const output_settings& settings)
     case finish_result::name_refused:
         return report_fatal("can't create file '%s'!\a\n", file.name, file.error, settings);
     case finish_result::failed:
-        return report_fatal("can't write file '%s'!\a\n", file.name, file.error, settings);
+        break;
     }
-    return publish_result::fatal;
+    return report_fatal("can't write file '%s'!\a\n", file.name, file.error, settings);
 }
 
 void drop_file(output_file& file)
