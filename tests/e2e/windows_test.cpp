@@ -34,8 +34,13 @@ protected:
 class windows_only : public on_windows<testing::Test> {};
 
 // The drive on which wine shows a Linux path: the prefix's drive link that
-// leads to the longest leading part of it. Empty when there is none.
-std::string wine_drive_of(const std::string& path)
+// leads to the longest leading part of it.
+struct wine_drive {
+    std::string letter;  // "Z:"; empty when no drive shows the path
+    std::string root;    // the Linux directory the drive shows, ending in "/"
+};
+
+wine_drive wine_drive_of(const std::string& path)
 {
     const char* prefix = std::getenv("WINEPREFIX");
     const char* home = std::getenv("HOME");
@@ -44,8 +49,7 @@ std::string wine_drive_of(const std::string& path)
         "dosdevices";
     std::error_code error;
     const std::string place = fs::canonical(path, error).string();
-    std::string drive;
-    std::size_t longest = 0;
+    wine_drive drive;
     for (const auto& item : fs::directory_iterator(devices, error)) {
         const std::string name = item.path().filename().string();
         if (name.size() != 2 || name[1] != ':')
@@ -56,9 +60,9 @@ std::string wine_drive_of(const std::string& path)
             continue;
         if (target.back() != '/')
             target += '/';
-        if ((place + '/').starts_with(target) && target.size() > longest) {
-            longest = target.size();
-            drive = std::string(1, static_cast<char>(std::toupper(name[0]))) + ":";
+        if ((place + '/').starts_with(target) && target.size() > drive.root.size()) {
+            drive.root = target;
+            drive.letter = std::string(1, static_cast<char>(std::toupper(name[0]))) + ":";
         }
     }
     return drive;
@@ -139,7 +143,7 @@ TEST_P(patterns, convert_every_kit_they_name_and_print_its_path_as_given)
     }
     std::string drive;
     if (c.drive_relative) {
-        drive = wine_drive_of(dir.work());
+        drive = wine_drive_of(dir.work()).letter;
         ASSERT_FALSE(drive.empty()) << "no wine drive shows " << dir.work();
     }
     const std::string prefix = drive + c.printed_prefix;
@@ -793,6 +797,43 @@ TEST_F(windows_only, without_kit_folders_stored_names_go_through_the_code_page)
     }
 }
 
+// Without -k a file is named by the part of the stored name after its
+// last "\" as the code page reads it: in 1252 and 1251 0xE9 is a letter of
+// its own, so "Caf\xe9\kick" writes kick.wav and the run goes on; in 932
+// 0xE9 begins a character whose second byte is 0x5C, and no separator is
+// left in the name.
+TEST_F(windows_only, a_stored_name_is_cut_at_its_last_separator_in_the_code_page)
+{
+    NEED_LOCALES();
+    const std::string stored = "Caf\xe9\\kick";
+    const bytes kick = pcm(3, 1), snare = pcm(4, 2);
+    const kit drumkit{.entries = {{stored, kick}, {"snare", snare}}};
+    struct cut_case {
+        const system_locale& locale;
+        std::string file;  // as it stands on the disk, in UTF-8
+        std::string printed;  // as the log in a file names it, in the code page
+    };
+    for (const cut_case& c : {cut_case{system_locales[0], "kick.wav", "kick.wav"},
+                              cut_case{system_locales[1], "kick.wav", "kick.wav"},
+                              cut_case{system_locales[2], "Caf\xe9\xa5\x85kick.wav", stored + ".wav"}}) {
+        SCOPED_TRACE(c.locale.name);
+        scratch dir;
+        dir.write_kit("rock.drumkit", drumkit);
+
+        const run_result result = dir.run({"rock.drumkit"}, in_locale(c.locale));
+
+        EXPECT_EQ(result.output, lines("--> kit 'rock.drumkit' opened\n+ 3 samples\n"
+                                       "-> sample '" + stored + "' ('" + c.printed + "'), len=6 bytes\n"
+                                       "-> sample 'snare' ('snare.wav'), len=8 bytes\n"
+                                       "+ kit completely converted.\n") +
+                                     closing_report(0, 0));
+        EXPECT_EQ(result.exit_status, 0);
+        expect_files(dir.work(), {{"rock.drumkit", kit_builder::build(drumkit)},
+                                  {c.file, wav_file(kick)},
+                                  {"snare.wav", wav_file(snare)}});
+    }
+}
+
 // A console shows every name as it is, in any code page: the kit's path
 // whole, a stored name as the run reads it (the code page without -k,
 // Windows-1252 under -k), and '?' for control characters, C1 ones too,
@@ -859,6 +900,50 @@ TEST_F(windows_only, a_double_byte_character_is_never_cut_at_its_second_byte)
     expect_files(dir.work(), {{"\xe8\xa1\xa8.drumkit", kit_builder::build(drumkit)},
                               {"\xe8\xa1\xa8.wav", wav_file(one)},
                               {"\xe3\x82\xbd.wav", wav_file(two)}});
+}
+
+// ".." in -d is a step up, never a name whose dots Windows would drop:
+// "..\out" is beside the current directory, never at the root of its drive.
+TEST_F(windows_only, a_directory_above_the_current_one_is_beside_it)
+{
+    scratch dir;
+    const bytes kick = pcm(3, 1);
+    const kit drumkit{.entries = {{"kick", kick}}};
+    dir.write_kit("rock.drumkit", drumkit);
+    const wine_drive drive = wine_drive_of(dir.work());
+    ASSERT_FALSE(drive.letter.empty()) << "no wine drive shows " << dir.work();
+    // A name of this test's own, so that nothing else at the drive's root
+    // can be taken for what the run wrote.
+    const std::string out = "out-" + fs::path(dir.work()).parent_path().filename().string();
+    struct up_case {
+        std::vector<std::string> options;
+        std::string folder;    // -d, relative to the work directory
+        std::string written;   // where kick.wav must be, relative to the work directory
+    };
+    const std::vector<up_case> cases = {
+        {{}, "..\\" + out, "../" + out + "/kick.wav"},
+        {{}, ".\\..\\" + out + "\\deeper", "../" + out + "/deeper/kick.wav"},
+        {{"-k"}, "..\\" + out, "../" + out + "/rock/kick.wav"},
+    };
+    for (const up_case& c : cases) {
+        SCOPED_TRACE(c.folder + (c.options.empty() ? "" : " -k"));
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-d", c.folder, "rock.drumkit"});
+
+        const run_result result = dir.run(arguments);
+
+        const std::string printed = c.folder + (c.options.empty() ? "" : "\\rock") + "\\kick.wav";
+        EXPECT_EQ(result.output, lines("--> kit 'rock.drumkit' opened\n+ 2 samples\n"
+                                       "-> sample 'kick' ('" + printed + "'), len=6 bytes\n"
+                                       "+ kit completely converted.\n") +
+                                     closing_report(0, 0));
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_TRUE(read_file(dir.path(c.written)) == wav_file(kick)) << c.written;
+        std::error_code ignored;
+        EXPECT_FALSE(fs::exists(drive.root + out, ignored)) << "written at the root of " << drive.letter;
+        fs::remove_all(drive.root + out, ignored);
+        fs::remove_all(dir.path("../" + out), ignored);
+    }
 }
 
 // ---- long paths ------------------------------------------------------------------
