@@ -2,12 +2,16 @@
 // when it is complete, and a later run finishes the job.
 #include "harness.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace e2e {
 namespace {
@@ -216,6 +220,144 @@ TEST_F(fault_test, a_soundfont_begun_in_a_kit_that_fails_leaves_no_temporary_fil
         }
     }
 }
+
+// ---- a disk that is really full ----------------------------------------------
+
+// A small file system of its own, in an image mounted with mount -o loop,
+// so that a disk fills as disks do (ENOSPC, not a limit on one process).
+struct small_disk_case {
+    const char* what;
+    const char* type;  // for mount -t, and mkfs.TYPE makes it
+    const char* make_options;
+    const char* package;  // the Debian package with mkfs.TYPE
+    // ext2 has unnamed files; the shim takes them away, as FAT does by itself.
+    std::vector<std::pair<std::string, std::string>> faults;
+};
+
+void PrintTo(const small_disk_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+bool kernel_has(const std::string& type)
+{
+    std::ifstream known("/proc/filesystems");
+    for (std::string line; std::getline(known, line);) {
+        if (line.size() > type.size() && line.ends_with("\t" + type))
+            return true;
+    }
+    return false;
+}
+
+bool quietly(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Mounted below the scratch directory's root, beside its work directory,
+// for as long as it lives; `refused` says why it couldn't be.
+class small_disk {
+public:
+    small_disk(const scratch& dir, const small_disk_case& c, int kibibytes)
+    {
+        const std::filesystem::path root = std::filesystem::path(dir.work()).parent_path();
+        const std::string image = (root / "disk.img").string();
+        mount_point_ = (root / "disk").string();
+        const std::string mkfs = std::string("/sbin/mkfs.") + c.type;
+        if (!running_as_root())
+            refused = "mounting needs root";
+        else if (::access(mkfs.c_str(), X_OK) != 0)
+            refused = "no " + mkfs + " (Debian: " + c.package + ")";
+        else if (!kernel_has(c.type))
+            refused = std::string("the kernel has no ") + c.type;
+        else if (!quietly("truncate -s " + std::to_string(kibibytes) + "K " + image) ||
+                 !quietly(mkfs + " " + c.make_options + " " + image))
+            refused = mkfs + " could not make the image";
+        else if (!std::filesystem::create_directory(mount_point_) ||
+                 !quietly(std::string("mount -o loop -t ") + c.type + " " + image + " " + mount_point_))
+            refused = "mount -o loop was refused here (no loop device, or no right to mount)";
+        else
+            mounted_ = true;
+    }
+    ~small_disk()
+    {
+        if (mounted_)
+            quietly("umount " + mount_point_);
+    }
+    small_disk(const small_disk&) = delete;
+    small_disk& operator=(const small_disk&) = delete;
+
+    const std::string& mount_point() const { return mount_point_; }
+    std::string refused;
+
+private:
+    std::string mount_point_;
+    bool mounted_ = false;
+};
+
+class small_disks : public testing::TestWithParam<small_disk_case> {};
+
+// The disk fills under a WAV file, or under a kit's WAV files and its
+// SoundFont together; or a SoundFont is begun in a kit cut short: each time
+// the run ends as it must, what it finished is whole, and no hidden
+// temporary file stays on the disk.
+TEST_P(small_disks, a_full_disk_leaves_no_temporary_file)
+{
+    if (!GetParam().faults.empty() && !fault_shim_available())
+        GTEST_SKIP() << "this build has no fault shim";
+    const bytes small = pcm(100, 1), hit = pcm(50000, 2);
+    struct disk_case {
+        const char* what;
+        std::vector<std::string> options;
+        kit spec;
+        std::size_t cut_bytes;  // taken off the kit's end
+        int status;
+        // Any of these: a full disk may refuse a file's name as well as its bytes.
+        std::vector<std::string> failure_lines;
+        std::string finished;  // a file that must be whole, relative to the disk
+    };
+    const std::vector<std::string> full = {"can't write file '", "can't create file '"};
+    const std::vector<disk_case> cases = {
+        {"WAV files", {}, {.entries = {{"small", small}, {"large", pcm(400000, 3)}}}, 0, 1, full,
+         "small.wav"},
+        {"WAV files and a SoundFont", {"-i", "sf2"},
+         {.entries = {{"kick", hit}, {"snare", hit}, {"crash", hit}, {"ride", hit}}}, 0, 1, full,
+         "rock/kick.wav"},
+        {"a SoundFont begun in a kit cut short", {"-i", "sf2"},
+         {.entries = {{"kick", small}, {"snare", small}}}, 3, 3,
+         {"- unexpected end of file! file must be corrupt!"}, "rock/kick.wav"},
+    };
+    for (const disk_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch dir;
+        small_disk disk(dir, GetParam(), 512);
+        if (!disk.refused.empty())
+            GTEST_SKIP() << disk.refused;
+        const bytes whole = build(c.spec);
+        dir.write("rock.drumkit", bytes(whole.begin(), whole.end() - static_cast<long>(c.cut_bytes)));
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-d", disk.mount_point(), "rock.drumkit"});
+
+        const run_result result = dir.run(arguments, {.faults = GetParam().faults});
+
+        EXPECT_EQ(result.exit_status, c.status) << result.output;
+        EXPECT_TRUE(std::any_of(c.failure_lines.begin(), c.failure_lines.end(), [&](const std::string& line) {
+            return result.output.find(line) != std::string::npos;
+        })) << result.output;
+        const auto on_disk = files_under(disk.mount_point());
+        ASSERT_TRUE(on_disk.contains(c.finished)) << c.finished;
+        EXPECT_TRUE(on_disk.at(c.finished) == wav_file(c.spec.entries.front().data));
+        EXPECT_FALSE(on_disk.contains("rock/rock.sf2"));
+        EXPECT_EQ(temporary_files_under(disk.mount_point()), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    disks, small_disks,
+    testing::Values(small_disk_case{"ext2 without unnamed files", "ext2", "-q -F -b 1024 -m 0", "e2fsprogs",
+                                    {{"FAULT_NO_TMPFILE", "1"}}},
+                    small_disk_case{"vfat", "vfat", "", "dosfstools", {}}),
+    [](const testing::TestParamInfo<small_disk_case>& param) { return case_name(param.param.what); });
 
 // The system's words for the read error the shim injects (EIO), as -v
 // prints them: wine hands EIO to the program as ERROR_NOT_READY, in its own
