@@ -49,8 +49,8 @@ bool holds_the_sample(kit_reader& kit, const kit_entry& entry, const std::string
     return same;
 }
 
-// Walks the kit as a conversion would, comparing each file the folder
-// already holds under one of the kit's names.
+// Goes through the kit as a conversion would, comparing each file the
+// folder already holds under one of the kit's names.
 folder_state state_of_folder(const std::string& kit_path, const std::string& folder)
 {
     kit_reader kit;
@@ -60,16 +60,15 @@ folder_state state_of_folder(const std::string& kit_path, const std::string& fol
         return folder_state::own;
     folder_state state = folder_state::own;
     std::set<std::string> names_taken;
-    if (read_kit_head(kit) == read_result::ok && start_entries(kit) == read_result::ok) {
-        kit_entry entry;
-        while (state == folder_state::own && kit.entries_left > 0 &&
-               next_entry(kit, entry) == read_result::ok) {
-            if (entry.length <= 0)
-                continue;
-            const std::string path = join_path(folder, kit_folder_file_name(entry.name, names_taken));
-            if (path_exists(path) && !holds_the_sample(kit, entry, path))
-                state = folder_state::other;
-        }
+    while (state == folder_state::own) {
+        const walk_event event = next_event(kit);
+        if (event == walk_event::end || event == walk_event::stopped)
+            break;
+        if (event != walk_event::entry)
+            continue;
+        const std::string path = join_path(folder, kit_folder_file_name(kit.entry.name, names_taken));
+        if (path_exists(path) && !holds_the_sample(kit, kit.entry, path))
+            state = folder_state::other;
     }
     close_kit(kit);
     return state;

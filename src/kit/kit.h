@@ -1,6 +1,6 @@
-// What the tool does with one kit file: convert it or list it, and choose
-// the folder a kit's files go to. All of it reads the kit through the one
-// reader (reader.h).
+// What the tool does with one kit file: convert, list, test or recover it,
+// name its samples, and choose the folder its files go to. All of it reads
+// the kit through the one reader and its plain walk (reader.h).
 #pragma once
 
 #include "report/report.h"

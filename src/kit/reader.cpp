@@ -1,6 +1,7 @@
 #include "kit/reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace zeverive {
@@ -44,6 +45,70 @@ bool find_first_entry(input_file& kit)
     return false;
 }
 
+walk_event stop_walk(kit_reader& reader, read_result why, std::int64_t offset)
+{
+    reader.stage = walk_stage::stopped;
+    reader.stop = why;
+    reader.stop_offset = offset;
+    return walk_event::stopped;
+}
+
+walk_event kit_head_event(kit_reader& reader)
+{
+    const read_result head = read_kit_head(reader);
+    if (head != read_result::ok) {
+        const std::size_t part = head == read_result::not_a_kit ? 0 : kit_format::magic_bytes;
+        return stop_walk(reader, head, static_cast<std::int64_t>(part));
+    }
+    reader.stage = walk_stage::first_entry;
+    return walk_event::kit_head;
+}
+
+walk_event entry_event(kit_reader& reader);
+
+// The count checked against the limit, and the first entry found, where
+// the count announces any.
+walk_event first_entry_event(kit_reader& reader)
+{
+    if (reader.sample_count > kit_format::max_sample_count)
+        return stop_walk(reader, read_result::too_many, static_cast<std::int64_t>(kit_format::magic_bytes));
+    // 64 bits keep the count defined for the most negative one.
+    reader.entries_left = std::max<std::int64_t>(0, kit_format::counted_entries(reader.sample_count));
+    if (reader.entries_left > 0 && !find_first_entry(reader.file))
+        return stop_walk(reader, short_read(reader.file), kit_format::entries_search_offset);
+    reader.stage = walk_stage::entries;
+    return entry_event(reader);
+}
+
+walk_event entry_event(kit_reader& reader)
+{
+    if (reader.entries_left == 0) {
+        // The last entry's data need not be passed over to know it is
+        // there: a caller that wanted none then moves the file no further.
+        if (reader.file.size_bytes - reader.file.position_bytes < reader.data_left_bytes)
+            return stop_walk(reader, read_result::cut_short, reader.entry.data_offset);
+        reader.end_offset = reader.file.position_bytes + reader.data_left_bytes;
+        reader.stage = walk_stage::ended;
+        return walk_event::end;
+    }
+    if (reader.data_left_bytes > 0 && skip_entry_data(reader) != read_result::ok)
+        return walk_event::stopped;
+    // The name, three bytes nobody interprets, and the length, in one read:
+    // listing a kit then reads nothing but its entries' heads.
+    unsigned char head[kit_format::entry_head_bytes];
+    const std::int64_t head_offset = reader.file.position_bytes;
+    reader.entry = kit_entry{};
+    reader.entry.head_offset = head_offset;
+    if (read_input(reader.file, head, sizeof head) != sizeof head)
+        return stop_walk(reader, short_read(reader.file), head_offset);
+    --reader.entries_left;
+    reader.entry = parse_entry_head(head, head_offset);
+    if (reader.entry.length > kit_format::max_sample_length)
+        return stop_walk(reader, read_result::too_long, head_offset);
+    reader.data_left_bytes = reader.entry.data_bytes;
+    return reader.entry.length > 0 ? walk_event::entry : walk_event::empty;
+}
+
 }  // namespace
 
 open_result open_kit(const std::string& path, read_pattern pattern, kit_reader& reader)
@@ -67,40 +132,6 @@ read_result read_kit_head(kit_reader& reader)
     if (read_input(reader.file, count, sizeof count) != sizeof count)
         return short_read(reader.file);
     reader.sample_count = little_endian_i32(count);
-    return read_result::ok;
-}
-
-read_result start_entries(kit_reader& reader)
-{
-    if (reader.sample_count > kit_format::max_sample_count)
-        return read_result::too_many;
-    // 64 bits keep the count defined for the most negative one.
-    reader.entries_left = std::max<std::int64_t>(0, kit_format::counted_entries(reader.sample_count));
-    if (reader.entries_left > 0 && !find_first_entry(reader.file))
-        return short_read(reader.file);
-    return read_result::ok;
-}
-
-read_result next_entry(kit_reader& reader, kit_entry& entry)
-{
-    if (reader.data_left_bytes > 0) {
-        const read_result skipped = skip_entry_data(reader);
-        if (skipped != read_result::ok)
-            return skipped;
-    }
-    // The name, three bytes nobody interprets, and the length, in one read:
-    // listing a kit then reads nothing but its entries' heads.
-    unsigned char head[kit_format::entry_head_bytes];
-    const std::int64_t head_offset = reader.file.position_bytes;
-    entry = kit_entry{};
-    entry.head_offset = head_offset;
-    if (read_input(reader.file, head, sizeof head) != sizeof head)
-        return short_read(reader.file);
-    --reader.entries_left;
-    entry = parse_entry_head(head, head_offset);
-    if (entry.length > kit_format::max_sample_length)
-        return read_result::too_long;
-    reader.data_left_bytes = entry.data_bytes;
     return read_result::ok;
 }
 
@@ -151,20 +182,41 @@ read_result read_entry_data(kit_reader& reader, unsigned char* out, std::size_t 
     if (static_cast<std::int64_t>(delivered) < file_left_bytes) {
         if (!host_gave_a_reason(file))
             file.error.text = "the kit's file gave fewer bytes than its size";
+        stop_walk(reader, read_result::read_failed, reader.entry.data_offset);
         return read_result::read_failed;
     }
     // The kit ends inside the data: what it lacks is silence, never
     // whatever the memory held.
     std::memset(out + delivered, 0, bytes - delivered);
+    stop_walk(reader, read_result::cut_short, reader.entry.data_offset);
     return read_result::cut_short;
 }
 
 read_result skip_entry_data(kit_reader& reader)
 {
-    if (!skip_input(reader.file, reader.data_left_bytes))
+    if (!skip_input(reader.file, reader.data_left_bytes)) {
+        stop_walk(reader, read_result::cut_short, reader.entry.data_offset);
         return read_result::cut_short;
+    }
     reader.data_left_bytes = 0;
     return read_result::ok;
+}
+
+walk_event next_event(kit_reader& reader)
+{
+    switch (reader.stage) {
+    case walk_stage::kit_head:
+        return kit_head_event(reader);
+    case walk_stage::first_entry:
+        return first_entry_event(reader);
+    case walk_stage::entries:
+        return entry_event(reader);
+    case walk_stage::ended:
+        return walk_event::end;
+    case walk_stage::stopped:
+        return walk_event::stopped;
+    }
+    std::abort();  // every stage returned
 }
 
 }  // namespace zeverive

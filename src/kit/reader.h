@@ -1,7 +1,9 @@
-// The one reader of kit files: it hands out the kit's head and its entries
-// one by one, and tells a kit cut short from one that could not be read.
-// What is done with an entry (converting, listing, testing, choosing a
-// folder) is its caller's; the reader prints nothing.
+// The one reader of kit files, and the plain walk over it: the kit read as
+// a conversion reads it, its head and then the entries its count announces,
+// handed out one event at a time. Converting, listing, naming the samples
+// and choosing a kit's folder all take the kit from the walk; recovery
+// follows it where it can and reads bytes at offsets where it can't. The
+// reader prints nothing: what is done with an entry is its caller's.
 #pragma once
 
 #include "kit/format.h"
@@ -31,37 +33,60 @@ enum class read_result {
     read_failed,  // the host could not read the file; `file.error` says why
 };
 
+// What the walk met. Every offset counts from the start of the file.
+enum class walk_event {
+    kit_head,  // the magic and the count: `sample_count`
+    entry,     // an entry with data, `entry`; its data comes next, to be read or passed over
+    empty,     // an entry without data (length 0 or less), `entry`
+    end,       // the count's last entry is behind, its data in the file; the walk ends at `end_offset`
+    stopped,   // the walk can't go on: `stop` says why, `stop_offset` where
+};
+
+// Where the walk stands.
+enum class walk_stage { kit_head, first_entry, entries, ended, stopped };
+
 struct kit_reader {
     input_file file;
     std::int32_t sample_count = 0;      // as stored
     std::int64_t entries_left = 0;      // counted entries not yet handed out
     std::uint32_t data_left_bytes = 0;  // of the entry handed out last
+    // The walk.
+    walk_stage stage = walk_stage::kit_head;
+    kit_entry entry;  // the entry met last: of an entry or empty event, or a head too long
+    read_result stop = read_result::ok;
+    // Where the part begins that the walk could not read whole or take: the
+    // magic (0), the count (4), the zero run before the first entry (160),
+    // an entry's head, or its data.
+    std::int64_t stop_offset = -1;
+    std::int64_t end_offset = -1;  // after the count's last entry (its data too), or its count
 };
 
 open_result open_kit(const std::string& path, read_pattern pattern, kit_reader& reader);
 void close_kit(kit_reader& reader);
 
-// The magic and the count; ok: `sample_count` holds the count as stored.
-read_result read_kit_head(kit_reader& reader);
+// ---- the walk -----------------------------------------------------------------
 
-// Checks the count against the limit and finds the first entry, at the
-// first byte that is not zero from offset 160 on; ok: the counted entries
-// can be read. A kit that announces none needs no first entry.
-read_result start_entries(kit_reader& reader);
-
-// The next counted entry's head; its data_bytes of data come next and must
-// be read or skipped before the following entry. too_long: the entry's
-// length is above the limit, and the kit ends there.
-read_result next_entry(kit_reader& reader, kit_entry& entry);
+// The next thing the walk meets: first the kit's head, then each counted
+// entry in turn (from the first byte that is not zero at or after offset
+// 160), then the end. Data the caller left unread is passed over first, so
+// a caller that wants no data reads none. Once the walk has ended or
+// stopped, it says so again, reading nothing.
+walk_event next_event(kit_reader& reader);
 
 // Reads `bytes` more of the entry's data (no more than is left of it). At
 // the end of the file the rest of `out` is zeros and the result is
-// cut_short; fewer bytes than the file holds is a read error.
+// cut_short; fewer bytes than the file holds is a read error. Either stops
+// the walk there.
 read_result read_entry_data(kit_reader& reader, unsigned char* out, std::size_t bytes);
 
-// Passes over what is left of the entry's data; cut_short when the file
-// holds less.
+// Passes over what is left of the entry's data; cut_short, which stops the
+// walk, when the file holds less.
 read_result skip_entry_data(kit_reader& reader);
+
+// ---- reading apart from the walk ---------------------------------------------------
+
+// The magic and the count; ok: `sample_count` holds the count as stored.
+read_result read_kit_head(kit_reader& reader);
 
 // An entry's head from its 39 stored bytes, found at `head_offset`.
 kit_entry parse_entry_head(const unsigned char* head, std::int64_t head_offset);

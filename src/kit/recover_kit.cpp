@@ -2,7 +2,7 @@
 // past the count, writing only entries that the chain shows to be whole
 // and whose data was read without error. On an intact kit it prints and
 // writes what a conversion does.
-#include "kit/kit_walk.h"
+#include "kit/kit_job.h"
 #include "kit/recovery.h"
 #include "names/names.h"
 
@@ -11,7 +11,7 @@ namespace zeverive {
 namespace {
 
 struct kit_recovery {
-    kit_walk& walk;
+    kit_job& walk;
     recovery_walk chain;
     bool needed = false;  // damage met, or entries past the count
 };
@@ -32,7 +32,7 @@ void say_cut(const walk_step& step)
         say("o the file ends inside this sample: the rest is silence\n");
 }
 
-void say_abandoned(kit_walk& walk, const walk_step& step)
+void say_abandoned(kit_job& walk, const walk_step& step)
 {
     say("- read error inside the sample at byte %lld: sample abandoned\n",
         static_cast<long long>(step.entry.head_offset));
@@ -47,7 +47,7 @@ void say_abandoned(kit_walk& walk, const walk_step& step)
 bool take_data(kit_recovery& recovery, const walk_step& step, bool wanted, sample_buffer& buffer,
                outcome& result)
 {
-    kit_walk& walk = recovery.walk;
+    kit_job& walk = recovery.walk;
     if (!wanted)
         return skip_entry_data(walk.reader) == read_result::ok || step.kind == step_kind::cut_entry;
     switch (read_sample(walk, buffer, step.entry)) {
@@ -75,7 +75,7 @@ struct recovered_file {
     bool there = false;
 };
 
-recovered_file name_sample(kit_walk& walk, const kit_entry& entry)
+recovered_file name_sample(kit_job& walk, const kit_entry& entry)
 {
     recovered_file file;
     file.name = file_name_for(walk, entry.name);
@@ -85,7 +85,7 @@ recovered_file name_sample(kit_walk& walk, const kit_entry& entry)
 }
 
 // An entry abandoned gives its name back: it names no file.
-void give_back_name(kit_walk& walk, const recovered_file& file)
+void give_back_name(kit_job& walk, const recovered_file& file)
 {
     if (walk.settings.output.whole_names)
         walk.names_taken.erase(fold_case(file.name));
@@ -94,7 +94,7 @@ void give_back_name(kit_walk& walk, const recovered_file& file)
 outcome write_recovered(kit_recovery& recovery, const walk_step& step, const recovered_file& file,
                         sample_buffer& buffer)
 {
-    kit_walk& walk = recovery.walk;
+    kit_job& walk = recovery.walk;
     ++walk.outcome.recovered_samples;
     if (walk.settings.action == kit_action::list) {
         list_line(walk, step.entry, file.path);
@@ -128,7 +128,7 @@ outcome write_recovered(kit_recovery& recovery, const walk_step& step, const rec
 // holds anyway, and an entry passed over is not read at all.
 outcome recover_sample(kit_recovery& recovery, const walk_step& step)
 {
-    kit_walk& walk = recovery.walk;
+    kit_job& walk = recovery.walk;
     if (step.kind != step_kind::cut_entry) {
         if (!entry_chains(recovery.chain, step.entry, step.counted))
             return outcome::done;  // the damage is the next step
@@ -206,15 +206,15 @@ outcome recover_steps(kit_recovery& recovery)
 
 }  // namespace
 
-outcome recover_entries(kit_walk& walk)
+outcome recover_entries(kit_job& walk)
 {
     kit_recovery recovery{walk, recovery_walk{walk.reader}};
     const read_result head = read_kit_head(walk.reader);
     switch (head) {
     case read_result::ok:
-        say("+ %i samples\n", static_cast<int>(walk.reader.sample_count));
+        say_sample_count(walk.reader);
         if (walk.reader.sample_count > kit_format::max_sample_count) {
-            say("- too many samples! file must be corrupt!\n");
+            say_stop(walk, read_result::too_many);
             say("o the count is passed over: the entries decide\n");
             recovery.needed = true;
         }
@@ -225,16 +225,15 @@ outcome recover_entries(kit_walk& walk)
     case read_result::too_long:
     case read_result::cut_short:
     case read_result::read_failed:
-        return cut_short(walk);
+        return fail_kit(walk, read_result::cut_short);
     }
     switch (start_recovery(recovery.chain, head)) {
     case recovery_start::entries:
         break;
     case recovery_start::not_a_kit:
-        say("not a .drumkit file!\a\n");
-        return outcome::kit_failed;
+        return fail_kit(walk, read_result::not_a_kit);
     case recovery_start::read_failed:
-        return cut_short(walk);
+        return fail_kit(walk, read_result::read_failed);
     }
     const outcome walked = recover_steps(recovery);
     if (walked != outcome::done)

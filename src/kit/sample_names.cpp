@@ -1,5 +1,7 @@
-#include "kit.h"
-#include "reader.h"
+// The names of a kit's samples, as the plain walk hands them out.
+#include "kit/kit.h"
+
+#include "kit/reader.h"
 
 namespace zeverive {
 
@@ -9,15 +11,10 @@ std::vector<std::string> sample_names(const std::string& path)
     kit_reader kit;
     if (open_kit(path, read_pattern::heads_only, kit) != open_result::opened)
         return names;
-    if (read_kit_head(kit) == read_result::ok && start_entries(kit) == read_result::ok) {
-        kit_entry entry;
-        while (kit.entries_left > 0 && next_entry(kit, entry) == read_result::ok) {
-            if (entry.length <= 0)
-                continue;
-            names.push_back(entry.name);
-            if (skip_entry_data(kit) != read_result::ok)
-                break;
-        }
+    for (walk_event event = next_event(kit); event != walk_event::end && event != walk_event::stopped;
+         event = next_event(kit)) {
+        if (event == walk_event::entry)
+            names.push_back(kit.entry.name);
     }
     close_kit(kit);
     return names;

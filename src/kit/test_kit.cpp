@@ -1,7 +1,7 @@
 // Testing (-t): every byte of the kit read, nothing written, and the kit
 // called intact or damaged by the rules a recovery goes by, so that what
 // -t calls intact, -r converts as a conversion does.
-#include "kit/kit_walk.h"
+#include "kit/kit_job.h"
 #include "kit/recovery.h"
 
 #include <vector>
@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t test_block_bytes = 64 * 1024;
 
 struct kit_test {
-    kit_walk& walk;
+    kit_job& walk;
     recovery_walk chain;
     std::vector<unsigned char> block = std::vector<unsigned char>(test_block_bytes);
     std::int64_t counted_end = 0;   // where the last counted entry ends
@@ -50,11 +50,11 @@ outcome counted_damage(kit_test& test, const walk_step& step)
 {
     switch (step.reason) {
     case read_result::too_long:
-        return too_long();
+        return fail_kit(test.walk, read_result::too_long);
     case read_result::cut_short:
         // A length too large for the file is a cut to a conversion, even
         // when an entry stands inside the data.
-        return cut_short(test.walk);
+        return fail_kit(test.walk, read_result::cut_short);
     case read_result::ok:
     case read_result::not_a_kit:
     case read_result::too_many:
@@ -72,7 +72,7 @@ outcome test_sample(kit_test& test, const walk_step& step)
 {
     const read_result read = read_through_data(test, step.entry.data_bytes);
     if (read == read_result::read_failed || (read == read_result::cut_short && step.counted))
-        return cut_short(test.walk);
+        return fail_kit(test.walk, read);
     if (step.kind == step_kind::entry && !entry_chains(test.chain, step.entry, step.counted))
         return outcome::done;  // the damage is the next step
     ++test.walk.outcome.tested_samples;
@@ -114,11 +114,11 @@ outcome test_steps(kit_test& test)
         case step_kind::trailing:
             break;
         case step_kind::read_failed:
-            return cut_short(test.walk);
+            return fail_kit(test.walk, read_result::read_failed);
         case step_kind::end:
             // Fewer entries than counted: a conversion runs out of kit.
             if (test.chain.counted_left > 0)
-                return cut_short(test.walk);
+                return fail_kit(test.walk, read_result::cut_short);
             return outcome::done;
         }
         if (step.counted)
@@ -126,28 +126,27 @@ outcome test_steps(kit_test& test)
     }
 }
 
-outcome test_head(kit_walk& walk)
+outcome test_head(kit_job& walk)
 {
-    const outcome head = walk_kit_head(walk);
-    if (head != outcome::done)
-        return head;
-    if (walk.reader.sample_count > kit_format::max_sample_count) {
-        say("- too many samples! file must be corrupt!\n");
-        return outcome::kit_failed;
-    }
+    const read_result head = read_kit_head(walk.reader);
+    if (head != read_result::ok)
+        return fail_kit(walk, head);
+    say_sample_count(walk.reader);
+    if (walk.reader.sample_count > kit_format::max_sample_count)
+        return fail_kit(walk, read_result::too_many);
     return outcome::done;
 }
 
 }  // namespace
 
-outcome test_entries(kit_walk& walk)
+outcome test_entries(kit_job& walk)
 {
     const outcome head = test_head(walk);
     if (head != outcome::done)
         return head;
     kit_test test{walk, recovery_walk{walk.reader}};
     if (start_recovery(test.chain, read_result::ok) != recovery_start::entries)
-        return cut_short(walk);
+        return fail_kit(walk, read_result::read_failed);
     test.counted_end = test.chain.next_head;
     const outcome tested = test_steps(test);
     if (tested != outcome::done)

@@ -1,0 +1,186 @@
+// The steps of a kit's job that converting, listing, testing and
+// recovering share: the lines they print, the names they give, and the
+// reading and writing of one sample.
+#include "kit/kit_job.h"
+
+#include "names/names.h"
+
+#include <cstdlib>
+
+namespace zeverive {
+
+void say_sample_count(const kit_reader& reader)
+{
+    say("+ %i samples\n", static_cast<int>(reader.sample_count));
+}
+
+void say_stop(const kit_job& job, read_result why)
+{
+    switch (why) {
+    case read_result::ok:
+        return;
+    case read_result::not_a_kit:
+        say("not a .drumkit file!\a\n");
+        return;
+    case read_result::too_many:
+        say("- too many samples! file must be corrupt!\n");
+        return;
+    case read_result::too_long:
+        say("- sample too long! (> %u bytes). skipping file.\n",
+            static_cast<unsigned>(kit_format::max_data_bytes));
+        return;
+    case read_result::cut_short:
+    case read_result::read_failed:
+        report_cut_short(job.reader.file.error, job.settings.output);
+        return;
+    }
+}
+
+outcome fail_kit(const kit_job& job, read_result why)
+{
+    say_stop(job, why);
+    return outcome::kit_failed;
+}
+
+std::string file_name_for(kit_job& job, const std::string& sample_name)
+{
+    if (!job.settings.output.whole_names)
+        return utf8_from_host_name(output_name(sample_name));
+    // In a kit's own folder nothing of the kit is lost to naming: samples
+    // whose names come out the same are numbered.
+    return kit_folder_file_name(sample_name, job.names_taken);
+}
+
+// A kit's folder is made only once it gets a file, so a kit that fails
+// before its first sample leaves none.
+bool ready_folder(kit_job& job)
+{
+    const output_settings& output = job.settings.output;
+    if (job.folder_ready || output.directory.empty())
+        return true;
+    host_error error;
+    if (make_directories(output.directory, error) != directory_result::ready) {
+        report_failure("can't create directory '%s'!\a\n", output.directory, error, output);
+        return false;
+    }
+    job.folder_ready = true;
+    return true;
+}
+
+namespace {
+
+// The stored name as the log carries it. Without kit folders it is read as
+// the host reads a file name, so that the log, in the host's code page,
+// holds the kit's own bytes; kit folders print it as UTF-8 on every host.
+std::string logged_name(const kit_job& job, const std::string& stored_name)
+{
+    return job.settings.output.whole_names ? stored_name : utf8_from_host_name(stored_name);
+}
+
+}  // namespace
+
+void list_line(kit_job& job, const kit_entry& entry, const std::string& path)
+{
+    // Tabs part the fields, and no other line has one: `cut -s -f2` gives
+    // the file names. Control bytes would break the columns, so they never
+    // show as they are here.
+    output_settings shown_safely = job.settings.output;
+    shown_safely.on_terminal = true;
+    const std::vector<std::string>& notes = job.settings.note_fields;
+    const auto listed = static_cast<std::size_t>(job.outcome.listed_samples);
+    const std::string note_field = notes.empty()            ? ""
+                                   : listed < notes.size() ? "\t" + notes[listed]
+                                                            : "\t-";
+    say("%s\t%s\t%u\t%s%s\n", shown(logged_name(job, entry.name), shown_safely).c_str(),
+        shown(path, shown_safely).c_str(), static_cast<unsigned>(entry.data_bytes),
+        seconds_text(entry.data_bytes).c_str(), note_field.c_str());
+}
+
+void count_listed(kit_job& job, const kit_entry& entry)
+{
+    ++job.outcome.listed_samples;
+    job.outcome.listed_bytes += entry.data_bytes;
+}
+
+void sample_line(const kit_job& job, const kit_entry& entry, const std::string& path)
+{
+    const output_settings& output = job.settings.output;
+    say("-> sample '%s' ('%s'), len=%i bytes\n", shown(logged_name(job, entry.name), output).c_str(),
+        shown(path, output).c_str(), static_cast<int>(entry.data_bytes));
+}
+
+sample_read read_sample(kit_job& job, sample_buffer& buffer, const kit_entry& entry)
+{
+    if (!allocate_sample_buffer(buffer, entry.data_bytes)) {
+        say("- out of memory!\a\n");
+        return sample_read::out_of_memory;
+    }
+    switch (read_entry_data(job.reader, buffer.data(), entry.data_bytes)) {
+    case read_result::ok:
+        return sample_read::whole;
+    case read_result::cut_short:
+        return sample_read::cut_short;
+    case read_result::not_a_kit:
+    case read_result::too_many:
+    case read_result::too_long:
+    case read_result::read_failed:
+        return sample_read::failed;
+    }
+    std::abort();  // every result returned
+}
+
+outcome write_sample_file(kit_job& job, const std::string& name, sample_buffer& buffer)
+{
+    const output_settings& output = job.settings.output;
+    switch (write_wav(output.directory, name, buffer, kit_format::sample_rate_hz, output)) {
+    case publish_result::written:
+        return outcome::done;
+    case publish_result::exists:
+        ++job.outcome.skipped_samples;
+        return outcome::done;
+    case publish_result::not_written:
+    case publish_result::fatal:
+        return outcome::fatal;
+    case publish_result::interrupted:
+        return outcome::interrupted;
+    }
+    std::abort();  // every result returned
+}
+
+bool sink_wants(const kit_job& job, std::size_t sample)
+{
+    return job.settings.sink != nullptr && job.settings.sink->wants(sample);
+}
+
+void note_sample(kit_job& job, const kit_entry& entry, const std::string& name)
+{
+    if (job.settings.collect_samples)
+        job.outcome.samples.push_back({entry.name, name, entry.data_bytes});
+}
+
+outcome hand_on(kit_job& job, const kit_entry& entry, const std::string& name, std::size_t sample,
+                const unsigned char* data)
+{
+    note_sample(job, entry, name);
+    if (sink_wants(job, sample))
+        return job.settings.sink->take(sample, data, entry.data_bytes);
+    return outcome::done;
+}
+
+void print_kit_end(const kit_job& job)
+{
+    switch (job.settings.action) {
+    case kit_action::convert:
+        say("+ kit completely converted.\n");
+        break;
+    case kit_action::list:
+        say("+ total: %i samples, %lld bytes, %s seconds\n", static_cast<int>(job.outcome.listed_samples),
+            static_cast<long long>(job.outcome.listed_bytes), seconds_text(job.outcome.listed_bytes).c_str());
+        break;
+    case kit_action::test:
+        say("+ kit is intact.\n");
+        break;
+    }
+}
+
+}  // namespace zeverive
