@@ -2,6 +2,7 @@
 // listing, reasons, help and version; and the rules of the command line.
 #include "harness.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -390,6 +391,87 @@ TEST(kit_folders, a_folder_of_another_kit_is_never_taken_over)
     EXPECT_EQ(read_file(dir.path("rock/snare.wav")), wav_file(pcm(6, 9)));
     EXPECT_EQ(read_file(dir.path("rock (3)/snare.wav")), wav_file(a));
     EXPECT_EQ(read_file(dir.path("rock (2)/kick.wav")), wav_file(b));
+}
+
+struct resume_case {
+    std::string what;
+    bytes content;
+    // The second run's lines between the count and the closing report, and
+    // its skipped files and samples.
+    std::string resumed_lines;
+    int skipped_files;
+    int skipped_samples;
+    std::map<std::string, bytes> folder;  // what rock/ holds after both runs
+};
+
+void PrintTo(const resume_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+// The same command run again resumes a kit in its own folder where the
+// first run left it, and writes nothing new: also after a kit cut short
+// inside its last sample, whose file the first run padded with silence,
+// and where an empty entry bears the name of later samples (it names no
+// file, so the folder's names are the kit's). Never a `rock (2)/`.
+TEST(kit_folders, a_second_run_resumes_in_the_kits_own_folder)
+{
+    const bytes kick = pcm(6, 1), snare = pcm(6, 2);
+    const bytes two = build({.entries = {{"kick", kick}, {"snare", snare}}});
+    bytes cut_snare = snare;
+    std::fill(cut_snare.end() - 5, cut_snare.end(), 0);
+    const std::string kick_file = host_path("rock", "kick.wav");
+    const std::string snare_file = host_path("rock", "snare.wav");
+    const std::string second_kick = host_path("rock", "kick (2).wav");
+    const auto skipped = [](const std::string& name, const std::string& file) {
+        return sample_line(name, file, 12) + "- file '" + file + "' already exists! skipping file.\n";
+    };
+    const std::vector<resume_case> cases = {
+        {"cut inside its last sample", bytes(two.begin(), two.end() - 5),
+         "+ 3 samples\n" + skipped("kick", kick_file) + skipped("snare", snare_file) +
+             "- unexpected end of file! file must be corrupt!\n",
+         1, 2, {{"rock/kick.wav", wav_file(kick)}, {"rock/snare.wav", wav_file(cut_snare)}}},
+        {"an empty entry named like later samples",
+         build({.entries = {{"kick", {}, 0}, {"kick", kick}, {"kick", snare}}}),
+         "+ 4 samples\no empty...\n" + skipped("kick", kick_file) + skipped("kick", second_kick) +
+             "+ kit completely converted.\n",
+         0, 2, {{"rock/kick.wav", wav_file(kick)}, {"rock/kick (2).wav", wav_file(snare)}}},
+    };
+    for (const resume_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        scratch dir;
+        dir.write("kits/rock.drumkit", c.content);
+        const std::string kit_path = host_path("kits", "rock.drumkit");
+        dir.run({"-k", kit_path});
+        const run_result again = dir.run({"-k", kit_path});
+        EXPECT_EQ(again.output, lines(opened(kit_path) + c.resumed_lines) +
+                                    closing_report(c.skipped_files, c.skipped_samples));
+        std::map<std::string, bytes> expected = c.folder;
+        expected["kits/rock.drumkit"] = c.content;
+        expect_tree(dir.work(), expected);
+    }
+}
+
+// A folder whose name differs from the kit's only in case is never the
+// kit's, even when it holds exactly the kit's files: on a case-blind disk
+// the two names are one folder, and a kit whose folder were `Rock/` on one
+// host and `rock/` on another would not be resumed alike everywhere.
+TEST(kit_folders, a_folder_named_so_but_for_case_is_not_the_kits_own)
+{
+    scratch dir;
+    const bytes kick = pcm(6, 1);
+    const kit rock{.entries = {{"kick", kick}}};
+    dir.write_kit("kits/rock.drumkit", rock);
+    dir.write("Rock/kick.wav", wav_file(kick));
+    const std::string kit_path = host_path("kits", "rock.drumkit");
+    const run_result result = dir.run({"-k", kit_path});
+    EXPECT_EQ(result.output, lines(opened(kit_path) + "+ 2 samples\n" +
+                                   sample_line("kick", host_path("rock (2)", "kick.wav"), 12) +
+                                   "+ kit completely converted.\n") +
+                                 closing_report(0, 0));
+    expect_tree(dir.work(), {{"kits/rock.drumkit", build(rock)},
+                             {"Rock/kick.wav", wav_file(kick)},
+                             {"rock (2)/kick.wav", wav_file(kick)}});
 }
 
 TEST(kit_folders, a_kit_that_fails_before_its_first_sample_leaves_no_folder)
