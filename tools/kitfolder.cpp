@@ -6,28 +6,28 @@
 //   zeverive-kitfolder notemap
 //
 // kit: DIRECTORY (made if missing) gets the kit as NAME.drumkit, for the
-// tool to convert with -i; its samples' file names in the fixture are the
-// ones kit-folder mode gives on Linux. manifest: every instrument file in one file,
+// tool to convert with -i. manifest: every instrument file in one file,
 // each as its path, a newline, its size, a newline and its bytes, so a
-// Windows build can be compared with a native one byte for byte. notemap:
-// the man page's NOTE MAP section.
+// Windows build can be compared with a native one byte for byte; the
+// samples' file names in it are the ones -k gives, from the tool's own
+// naming. notemap: the man page's NOTE MAP section.
 #include "demo_kit.h"
 #include "instrument/instrument.h"
+#include "kit/kit.h"
 #include "kit_builder.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 namespace {
 
-
 struct fixture_sample {
     std::string stored_name;
-    std::string file_name;  // as the kit-folder mode makes it on Linux
     kit_builder::bytes data;
 };
 
@@ -38,11 +38,9 @@ struct fixture_kit {
 
 fixture_kit demo()
 {
-    const kit_builder::kit kit = kit_builder::demo_kit();
-    const char* const file_names[] = {"kick.wav", "snare.wav", "hihat closed.wav", "tom.wav", "claps\\clap.wav"};
     fixture_kit folder{"demo", {}};
-    for (std::size_t i = 0; i < kit.entries.size(); ++i)
-        folder.samples.push_back({kit.entries[i].name, file_names[i], kit.entries[i].data});
+    for (const kit_builder::entry& entry : kit_builder::demo_kit().entries)
+        folder.samples.push_back({entry.name, entry.data});
     return folder;
 }
 
@@ -61,29 +59,15 @@ kit_builder::bytes tone(std::size_t index, double seconds = 0.2)
 // nothing and names that come twice.
 fixture_kit hostile()
 {
-    const std::pair<const char*, const char*> names[] = {
-        {"Kick \"Big\" & <Loud>", "Kick \"Big\" & <Loud>.wav"},
-        {"snare 'n' roll", "snare 'n' roll.wav"},
-        {"Tom 1/2", "Tom 1_2.wav"},
-        {"Hi\x93Hat\x94 open", "Hi\xE2\x80\x9CHat\xE2\x80\x9D open.wav"},
-        {"Caf\xE9 Becken", "Caf\xC3\xA9 Becken.wav"},
-        {"\x01\x02" "ctrl\x7F", "__ctrl_.wav"},
-        {"", "unnamed.wav"},
-        {"kick", "kick.wav"},
-        {"KICK", "KICK.wav"},
-        {"kick", "kick (2).wav"},
-        {"drums\\808\\clap", "drums\\808\\clap.wav"},
-        {"ride=bell$1 #x", "ride=bell$1 #x.wav"},
-        {"*splash", "*splash.wav"},
-        {"Crash \xC3\x98 16\"", "Crash \xC3\x98 16\".wav"},
-        {"ride\xEF\xBF\xBE", "ride_.wav"},
-        {"Open Hi-Hat with a very long nam", "Open Hi-Hat with a very long nam.wav"},
-        {"  conga low  ", "__conga low__.wav"},
-        {"Cowbell", "Cowbell.wav"},
+    const char* const names[] = {
+        "Kick \"Big\" & <Loud>", "snare 'n' roll", "Tom 1/2", "Hi\x93Hat\x94 open", "Caf\xE9 Becken",
+        "\x01\x02" "ctrl\x7F", "", "kick", "KICK", "kick", "drums\\808\\clap", "ride=bell$1 #x", "*splash",
+        "Crash \xC3\x98 16\"", "ride\xEF\xBF\xBE", "Open Hi-Hat with a very long nam", "  conga low  ",
+        "Cowbell",
     };
     fixture_kit folder{"Tom & Jerry's <\"best\"> kit \xE9\x05", {}};
-    for (const auto& [stored, file] : names)
-        folder.samples.push_back({stored, file, tone(folder.samples.size())});
+    for (const char* name : names)
+        folder.samples.push_back({name, tone(folder.samples.size())});
     return folder;
 }
 
@@ -97,14 +81,8 @@ fixture_kit groove()
         "Ride", "Ride Bell", "Becken \xBD", "CB", "Schellenkranz", "LC", "MC", "HC", "FX 1", "Perc 7", "Claves",
     };
     fixture_kit folder{"groove", {}};
-    for (const char* name : names) {
-        std::string file = name;
-        if (file == "Becken \xBD")
-            file = "Becken \xC2\xBD";
-        if (file.back() == '"')
-            file.back() = '_';
-        folder.samples.push_back({name, file + ".wav", tone(folder.samples.size(), 0.1)});
-    }
+    for (const char* name : names)
+        folder.samples.push_back({name, tone(folder.samples.size(), 0.1)});
     return folder;
 }
 
@@ -114,17 +92,20 @@ fixture_kit crowd()
 {
     fixture_kit folder{"crowd", {}};
     for (std::size_t i = 1; i <= 130; ++i) {
-        const std::string name = "sample " + std::to_string(i);
-        folder.samples.push_back({name, name + ".wav", tone(i % 20, 0.02)});
+        folder.samples.push_back({"sample " + std::to_string(i), tone(i % 20, 0.02)});
     }
     return folder;
 }
 
+// The kit as a conversion with -k hands it to the instrument files: each
+// sample under the file name the tool gives it in the kit's folder.
 zeverive::instrument_kit description(const fixture_kit& kit)
 {
     zeverive::instrument_kit description{kit.name, {}};
+    std::set<std::string> names_taken;
     for (const fixture_sample& sample : kit.samples)
-        description.samples.push_back({sample.stored_name, sample.file_name,
+        description.samples.push_back({sample.stored_name,
+                                       zeverive::kit_folder_file_name(sample.stored_name, names_taken),
                                        static_cast<std::uint32_t>(sample.data.size())});
     return description;
 }
