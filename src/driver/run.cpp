@@ -133,7 +133,7 @@ std::vector<std::string> listed_notes(const std::string& path, const std::string
     instrument_kit kit{kit_stem(kit_file_name), {}};
     std::set<std::string> taken;
     for (const std::string& name : sample_names(path))
-        kit.samples.push_back({name, utf8_from_host_name(kit_folder_file_name(name, taken)), 2});
+        kit.samples.push_back({name, kit_folder_file_name(name, taken), 2});
     std::vector<std::string> fields;
     for (const note_assignment& note : kit_notes(kit, user_notes))
         fields.push_back(note_text(note));

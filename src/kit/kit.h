@@ -45,7 +45,7 @@ struct kit_settings {
 // A sample whose file the conversion wrote or found already there.
 struct converted_sample {
     std::string stored_name;
-    std::string file_name;  // the file's name in its folder, as the host stores it
+    std::string file_name;  // the file's name in its folder, in UTF-8 as the tool's paths are
     std::uint32_t data_bytes = 0;
 };
 
@@ -68,9 +68,9 @@ struct kit_outcome {
 // printing every step.
 kit_outcome convert_kit(const std::string& path, const kit_settings& settings);
 
-// The file name a sample gets in its kit's folder, as the host stores it:
-// its whole name made safe and numbered apart from the names in `taken`
-// (the kit's samples before it).
+// The file name a sample gets in its kit's folder, in UTF-8 and the same
+// on every host: its whole name made safe and numbered apart from the
+// names in `taken` (the kit's samples before it).
 std::string kit_folder_file_name(const std::string& stored_name, std::set<std::string>& taken);
 
 // The folder of `output_directory` that the kit's files go to in a folder

@@ -100,6 +100,23 @@ TEST(notes, a_users_map_comes_before_the_table_in_every_file)
     EXPECT_NE(text.find("<region> key=40 loop_mode=one_shot sample=snare.wav\n"), std::string::npos) << text;
 }
 
+// A listing matches the map against the names the conversion's files get,
+// beyond ASCII too: a name stored in Windows-1252 is the same UTF-8 name
+// on every host, and a Windows code page never reads it a second time.
+TEST(notes, a_listing_matches_the_map_as_the_conversion_does)
+{
+    scratch dir;
+    dir.write_kit("k.drumkit", {.entries = {{"Caf\xe9", pcm(3)}}});
+    const std::string map = "61 Caf\xc3\xa9\n";
+    dir.write("my.map", bytes(map.begin(), map.end()));
+    const run_result listed = dir.run({"-l", "-i", "sfz", "-m", "my.map", "k.drumkit"});
+    EXPECT_NE(listed.output.find(lines("Caf\xc3\xa9.wav\t6\t0.000\t61 Low Bongo\n")), std::string::npos)
+        << listed.output;
+    const run_result converted = dir.run({"-i", "sfz", "-m", "my.map", "k.drumkit"});
+    EXPECT_NE(converted.output.find(lines("o note 61 Low Bongo: sample 'Caf\xc3\xa9'\n")), std::string::npos)
+        << converted.output;
+}
+
 // 81 notes lie off the map: a kit of a kick and 90 names of no drum leaves
 // nine unmapped, though they are among the first 128 samples the SoundFont
 // takes from the conversion before the kit's end tells their fate.
