@@ -61,7 +61,7 @@ fixture_kit hostile()
 {
     const char* const names[] = {
         "Kick \"Big\" & <Loud>", "snare 'n' roll", "Tom 1/2", "Hi\x93Hat\x94 open", "Caf\xE9 Becken",
-        "\x01\x02" "ctrl\x7F", "", "kick", "KICK", "kick", "drums\\808\\clap", "ride=bell$1 #x", "*splash",
+        "\001\002ctrl\177", "", "kick", "KICK", "kick", "drums\\808\\clap", "ride=bell$1 #x", "*splash",
         "Crash \xC3\x98 16\"", "ride\xEF\xBF\xBE", "Open Hi-Hat with a very long nam", "  conga low  ",
         "Cowbell",
     };

@@ -58,7 +58,9 @@ struct kit_reader {
     // magic (0), the count (4), the zero run before the first entry (160),
     // an entry's head, or its data.
     std::int64_t stop_offset = -1;
-    std::int64_t end_offset = -1;  // after the count's last entry (its data too), or its count
+    // Where the count's entries end: after the last one's data, or after
+    // the count (8) when it announces none.
+    std::int64_t end_offset = -1;
 };
 
 open_result open_kit(const std::string& path, read_pattern pattern, kit_reader& reader);
@@ -92,7 +94,8 @@ read_result read_kit_head(kit_reader& reader);
 kit_entry parse_entry_head(const unsigned char* head, std::int64_t head_offset);
 
 // Reads `bytes` at `offset`, wherever the kit stands; ok, cut_short (the
-// file holds fewer) or read_failed. The entry's data left is then none.
+// file holds fewer) or read_failed. The entry's data left is then none,
+// and the walk can't go on from there (peek_input leaves it where it is).
 read_result read_kit_bytes(kit_reader& reader, std::int64_t offset, unsigned char* out,
                            std::size_t bytes);
 
