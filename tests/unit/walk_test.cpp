@@ -143,6 +143,10 @@ std::vector<walk_case> cases()
         {"a run of zeros before the first entry",
          kit_builder::build({.zero_run_bytes = 3, .entries = {{"kick", pcm(2)}}}),
          {"head 2", "entry kick 163 202 4", "end 206"}},
+        // The zero run ends at the first byte that is not zero, whatever
+        // it is.
+        {"a first name that begins with a byte of 1", kit_builder::build({.entries = {{"\x01kick", pcm(2)}}}),
+         {"head 2", "entry \x01kick 160 199 4", "end 203"}},
         {"a negative length: an empty entry",
          kit_builder::build({.entries = {{"minus", {}, -5}, {"kick", pcm(2)}}}),
          {"head 3", "empty minus 160 -5", "entry kick 199 238 4", "end 242"}},
