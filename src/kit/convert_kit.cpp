@@ -6,7 +6,6 @@
 #include "names/names.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace zeverive {
 
@@ -35,15 +34,15 @@ outcome pass_existing(kit_job& job, const kit_entry& entry, const std::string& n
     }
     sample_buffer buffer;
     switch (read_sample(job, buffer, entry)) {
-    case sample_read::whole:
-        return hand_on(job, entry, name, sample, buffer.data());
     case sample_read::out_of_memory:
         return outcome::fatal;
     case sample_read::cut_short:
     case sample_read::failed:
         return outcome::done;  // the walk has stopped: its next event says why
+    case sample_read::whole:
+        break;
     }
-    std::abort();  // every read returned
+    return hand_on(job, entry, name, sample, buffer.data());
 }
 
 outcome extract(kit_job& job, const kit_entry& entry, const std::string& name)
@@ -88,9 +87,9 @@ outcome convert_or_list(kit_job& job, const kit_entry& entry)
         return extract(job, entry, name);
     case kit_action::list:
     case kit_action::test:
-        return list_sample(job, entry, join_path(job.settings.output.directory, name));
+        break;
     }
-    std::abort();  // every action returned
+    return list_sample(job, entry, join_path(job.settings.output.directory, name));
 }
 
 // The plain walk through the kit, each sample converted or listed.

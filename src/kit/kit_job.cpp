@@ -5,8 +5,6 @@
 
 #include "names/names.h"
 
-#include <cstdlib>
-
 namespace zeverive {
 
 void say_sample_count(const kit_reader& reader)
@@ -124,9 +122,9 @@ sample_read read_sample(kit_job& job, sample_buffer& buffer, const kit_entry& en
     case read_result::too_many:
     case read_result::too_long:
     case read_result::read_failed:
-        return sample_read::failed;
+        break;
     }
-    std::abort();  // every result returned
+    return sample_read::failed;
 }
 
 outcome write_sample_file(kit_job& job, const std::string& name, sample_buffer& buffer)
@@ -138,13 +136,13 @@ outcome write_sample_file(kit_job& job, const std::string& name, sample_buffer& 
     case publish_result::exists:
         ++job.outcome.skipped_samples;
         return outcome::done;
-    case publish_result::not_written:
-    case publish_result::fatal:
-        return outcome::fatal;
     case publish_result::interrupted:
         return outcome::interrupted;
+    case publish_result::not_written:
+    case publish_result::fatal:
+        break;
     }
-    std::abort();  // every result returned
+    return outcome::fatal;
 }
 
 bool sink_wants(const kit_job& job, std::size_t sample)

@@ -1,7 +1,6 @@
 #include "kit/reader.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace zeverive {
@@ -214,9 +213,9 @@ walk_event next_event(kit_reader& reader)
     case walk_stage::ended:
         return walk_event::end;
     case walk_stage::stopped:
-        return walk_event::stopped;
+        break;
     }
-    std::abort();  // every stage returned
+    return walk_event::stopped;
 }
 
 }  // namespace zeverive

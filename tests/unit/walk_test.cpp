@@ -26,9 +26,9 @@ std::string reason_name(zeverive::read_result why)
     case zeverive::read_result::too_many: return "too_many";
     case zeverive::read_result::too_long: return "too_long";
     case zeverive::read_result::cut_short: return "cut_short";
-    case zeverive::read_result::read_failed: return "read_failed";
+    case zeverive::read_result::read_failed: break;
     }
-    return "?";
+    return "read_failed";
 }
 
 // How the caller takes each entry's data: passed over by the walk (as a
