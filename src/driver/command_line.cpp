@@ -50,145 +50,144 @@ bool add_instruments(const std::string& list, command_line& parsed)
     return true;
 }
 
-// The options that take a value, by their short letter (the long ones'
-// first letter: directory, instrument, note-map).
-std::string value_wanted(char option)
+// What each option does to the command line; `value` is empty for an
+// option without one. False when the value is refused (`parsed` then says
+// why).
+bool apply_option(option_id id, const std::string& value, command_line& parsed)
 {
-    return option == 'd' ? "a directory" : option == 'i' ? "a format" : "a file";
-}
-
-bool set_value(char option, const std::string& value, command_line& parsed)
-{
-    switch (option) {
-    case 'i':
-        return add_instruments(value, parsed);
-    case 'd':
+    switch (id) {
+    case option_id::directory:
         // What the host would change of the name, changed now: the folder
         // made is the folder every file then goes into.
         parsed.output_directory = host_directory_path(value);
         return true;
-    default:
+    case option_id::kit_folders:
+        parsed.kit_folders = true;
+        return true;
+    case option_id::instrument:
+        return add_instruments(value, parsed);
+    case option_id::note_map_file:
         parsed.note_map_path = value;
         return true;
+    case option_id::list:
+        parsed.list = true;
+        return true;
+    case option_id::test:
+        parsed.test = true;
+        return true;
+    case option_id::recover:
+        parsed.recover = true;
+        return true;
+    case option_id::verbose:
+        parsed.verbose = true;
+        return true;
+    case option_id::help:
+    case option_id::version:
+        break;  // the parse has ended at them
     }
+    return true;
 }
 
-enum class flag_result { known, unknown };
+enum class parse_step { go_on, stop };
 
-flag_result set_flag(char flag, command_line& parsed)
+// One option named in `spelling` ("-d", "--directory"), with its value
+// when it takes one; help and version end the parse here.
+parse_step take_option(const option& row, const std::string& spelling, const std::string& value,
+                       command_line& parsed)
 {
-    switch (flag) {
-    case 'l':
-        parsed.list = true;
-        return flag_result::known;
-    case 'k':
-        parsed.kit_folders = true;
-        return flag_result::known;
-    case 'v':
-        parsed.verbose = true;
-        return flag_result::known;
-    case 't':
-        parsed.test = true;
-        return flag_result::known;
-    case 'r':
-        parsed.recover = true;
-        return flag_result::known;
-    default:
-        return flag_result::unknown;
+    if (row.ends_with != command_action::run) {
+        parsed = finished_with(row.ends_with);
+        return parse_step::stop;
     }
+    if (!row.value.name.empty() && value.empty()) {
+        parsed = refused("option '" + spelling + "' needs " + std::string(row.value.wanted));
+        return parse_step::stop;
+    }
+    if (!apply_option(row.id, value, parsed))
+        return parse_step::stop;
+    parsed.given.push_back(row.id);
+    return parse_step::go_on;
 }
 
 // "--name" or "--name=value"; reads the next argument for a value that
 // needs one and has none attached.
-bool parse_long_option(const std::vector<std::string>& arguments, std::size_t& next,
-                       command_line& parsed)
+parse_step parse_long_option(const std::vector<std::string>& arguments, std::size_t& next,
+                             command_line& parsed)
 {
     const std::string& argument = arguments[next - 1];
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     const bool has_value = equals != std::string::npos;
-    if (name == "--directory" || name == "--instrument" || name == "--note-map") {
-        std::string value;
-        if (has_value)
-            value = argument.substr(equals + 1);
-        else if (next < arguments.size())
-            value = arguments[next++];
-        if (value.empty()) {
-            parsed = refused("option '" + name + "' needs " + value_wanted(name[2]));
-            return false;
-        }
-        return set_value(name[2], value, parsed);
+    const option* row = option_with_long_name(std::string_view(name).substr(2));
+    if (row == nullptr) {
+        parsed = refused("unknown option '" + name + "'");
+        return parse_step::stop;
     }
-    const struct {
-        const char* name;
-        char flag;
-    } flags[] = {{"--list", 'l'}, {"--kit-folders", 'k'}, {"--verbose", 'v'},
-                 {"--test", 't'}, {"--recover", 'r'}, {"--help", 'h'}, {"--version", 'V'}};
-    for (const auto& known : flags) {
-        if (name != known.name)
-            continue;
+    if (row->value.name.empty()) {
         if (has_value) {
             parsed = refused("option '" + name + "' takes no value");
-            return false;
+            return parse_step::stop;
         }
-        if (known.flag == 'h' || known.flag == 'V') {
-            parsed = finished_with(known.flag == 'h' ? command_action::help : command_action::version);
-            return false;
-        }
-        set_flag(known.flag, parsed);
-        return true;
+        return take_option(*row, name, "", parsed);
     }
-    parsed = refused("unknown option '" + name + "'");
-    return false;
+    std::string value;
+    if (has_value)
+        value = argument.substr(equals + 1);
+    else if (next < arguments.size())
+        value = arguments[next++];
+    return take_option(*row, name, value, parsed);
 }
 
 // "-kl", "-dDIR", "-d DIR", "-isf2": flags may share one argument, as with
-// getopt.
-bool parse_short_options(const std::vector<std::string>& arguments, std::size_t& next,
-                         command_line& parsed)
+// getopt, and a value takes the rest of it.
+parse_step parse_short_options(const std::vector<std::string>& arguments, std::size_t& next,
+                               command_line& parsed)
 {
     const std::string& argument = arguments[next - 1];
     for (std::size_t i = 1; i < argument.size(); ++i) {
-        const char flag = argument[i];
-        if (flag == 'h' || flag == '?' || flag == 'V') {
-            parsed = finished_with(flag == 'V' ? command_action::version : command_action::help);
-            return false;
+        const std::string spelling = std::string("-") + argument[i];
+        const option* row = option_with_short_name(argument[i]);
+        if (row == nullptr) {
+            parsed = refused("unknown option '" + spelling + "'");
+            return parse_step::stop;
         }
-        if (flag == 'd' || flag == 'i' || flag == 'm') {
-            std::string value = argument.substr(i + 1);
-            if (value.empty() && next < arguments.size())
-                value = arguments[next++];
-            if (value.empty()) {
-                parsed = refused(std::string("option '-") + flag + "' needs " + value_wanted(flag));
-                return false;
-            }
-            return set_value(flag, value, parsed);
+        if (row->value.name.empty() || row->ends_with != command_action::run) {
+            if (take_option(*row, spelling, "", parsed) == parse_step::stop)
+                return parse_step::stop;
+            continue;
         }
-        if (set_flag(flag, parsed) == flag_result::unknown) {
-            parsed = refused("unknown option '-" + std::string(1, flag) + "'");
-            return false;
-        }
+        std::string value = argument.substr(i + 1);
+        if (value.empty() && next < arguments.size())
+            value = arguments[next++];
+        return take_option(*row, spelling, value, parsed);
     }
-    return true;
+    return parse_step::go_on;
 }
 
-// Testing writes nothing: it takes -v, and nothing that says where or how
-// to write, nor -r, which writes.
-void refuse_what_test_cannot_take(command_line& parsed)
+bool was_given(const command_line& parsed, option_id id)
 {
-    if (!parsed.test)
-        return;
-    const struct {
-        bool given;
-        const char* option;
-    } refused_with_test[] = {
-        {!parsed.output_directory.empty(), "-d"}, {!parsed.instruments.empty(), "-i"},
-        {!parsed.note_map_path.empty(), "-m"},    {parsed.kit_folders, "-k"},
-        {parsed.list, "-l"},                      {parsed.recover, "-r"},
-    };
-    for (const auto& other : refused_with_test) {
-        if (other.given) {
-            parsed = refused(std::string("option '-t' takes no '") + other.option + "'");
+    return std::find(parsed.given.begin(), parsed.given.end(), id) != parsed.given.end();
+}
+
+// The first option, in the table's order, given with one it refuses or
+// without the one it needs.
+void refuse_what_does_not_go_together(command_line& parsed)
+{
+    for (const option& row : options()) {
+        if (!was_given(parsed, row.id))
+            continue;
+        for (const option_id other : row.refuses) {
+            if (was_given(parsed, other)) {
+                parsed = refused("option '" + option_name(row) + "' takes no '" +
+                                 option_name(option_of(other)) + "'");
+                return;
+            }
+        }
+    }
+    for (const option& row : options()) {
+        if (row.needs && was_given(parsed, row.id) && !was_given(parsed, *row.needs)) {
+            parsed = refused("option '" + option_name(row) + "' needs '" + option_name(option_of(*row.needs)) +
+                             "': " + std::string(row.needs_because));
             return;
         }
     }
@@ -213,18 +212,14 @@ command_line parse_command_line(const std::vector<std::string>& arguments)
         if (argument == "-")
             return refused("unknown option '-'");
         ++next;
-        const bool ok = argument.size() > 1 && argument[1] == '-'
-                            ? parse_long_option(arguments, next, parsed)
-                            : parse_short_options(arguments, next, parsed);
-        if (!ok)
+        const parse_step step = argument[1] == '-' ? parse_long_option(arguments, next, parsed)
+                                                   : parse_short_options(arguments, next, parsed);
+        if (step == parse_step::stop)
             return parsed;
     }
-    refuse_what_test_cannot_take(parsed);
+    refuse_what_does_not_go_together(parsed);
     if (parsed.action != command_action::run)
         return parsed;
-    // Notes are for instrument files: without them the map would do nothing.
-    if (!parsed.note_map_path.empty() && parsed.instruments.empty())
-        return refused("option '-m' needs '-i': the note map is for instrument files");
     parsed.patterns.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
     return parsed;
 }

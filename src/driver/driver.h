@@ -1,10 +1,12 @@
-// The command line, the batch loop over every kit the patterns name, and the
-// closing report.
+// The command line (its options are the table of options.h), the batch loop
+// over every kit the patterns name, and the closing report.
 #pragma once
 
 #include "instrument/publish.h"
+#include "options.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zeverive {
@@ -17,13 +19,6 @@ enum class exit_status : int {
     // Windows: Ctrl-C, Ctrl-Break or a closed console stopped the run (on
     // Linux the tool ends by the signal instead)
     interrupted = 130,
-};
-
-enum class command_action {
-    run,          // convert or list the kits the patterns name
-    help,         // print the usage text and the options
-    version,      // print the version and the home page
-    usage_error,  // the command line can't be run; `message` says why
 };
 
 // The command line as the run needs it: parsed once, then handed down.
@@ -39,6 +34,7 @@ struct command_line {
     std::vector<instrument_format> instruments;  // each once, in the order of the enum
     std::string note_map_path;  // -m: the user's note map, read before the first kit
     std::vector<std::string> patterns;
+    std::vector<option_id> given;  // each option as named, for the refusals
 };
 
 // Options come before the first pattern; "--" ends them, and everything
@@ -48,6 +44,11 @@ command_line parse_command_line(const std::vector<std::string>& arguments);
 
 void print_usage();
 void print_help();
+// An option's lines in the help: "  " and its synopsis, then its text from
+// the 24th column, beside the synopsis where a blank is left between them,
+// else from the next line; broken between words so no line passes 79
+// columns.
+std::string help_option_lines(std::string_view synopsis, std::string_view text);
 void print_version();
 
 // The pattern up to and including its last separator; empty without one.

@@ -27,35 +27,40 @@ namespace {
 constexpr std::size_t help_columns = 79;
 constexpr std::size_t option_text_column = 23;
 
-// An option's text broken between words under its column, for texts built
-// from lists that may grow.
-std::string option_text(std::string_view text)
+}  // namespace
+
+std::string help_option_lines(std::string_view synopsis, std::string_view text)
 {
-    std::string lines;
-    std::size_t line_columns = 0;
+    std::string lines = "  " + std::string(synopsis);
+    if (lines.size() + 1 > option_text_column) {
+        lines += '\n';
+        lines.append(option_text_column, ' ');
+    } else {
+        lines.append(option_text_column - lines.size(), ' ');
+    }
+    std::size_t line_columns = option_text_column;
+    bool line_empty = true;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t space = std::min(text.find(' ', start), text.size());
         const std::string_view word = text.substr(start, space - start);
-        if (line_columns > 0 && line_columns + 1 + word.size() > help_columns) {
+        if (!line_empty && line_columns + 1 + word.size() > help_columns) {
             lines += '\n';
-            line_columns = 0;
-        }
-        if (line_columns == 0) {
             lines.append(option_text_column, ' ');
             line_columns = option_text_column;
-        } else {
+            line_empty = true;
+        }
+        if (!line_empty) {
             lines += ' ';
             ++line_columns;
         }
         lines += word;
         line_columns += word.size();
+        line_empty = false;
         start = space + 1;
     }
     return lines + '\n';
 }
-
-}  // namespace
 
 void print_help()
 {
@@ -63,27 +68,11 @@ void print_help()
         "Converts Varikon 2.0 drumkits (.drumkit) to one WAV file per sample, written\n"
         "into the current directory; wildcards allowed. Never overwrites a file.\n"
         "\n"
-        "Options (before the first pattern):\n"
-        "  -d, --directory=DIR  write into DIR, made if missing\n"
-        "  -k, --kit-folders    give each kit a folder named after it; keep sample names\n"
-        "                       whole, in names every disk and system can hold\n"
-        "  -i, --instrument=FORMAT[,FORMAT]...\n");
-    say("%s", option_text("also write each kit folder's instrument files: " + instrument_format_words(", ") +
-                          ", in any case (implies -k)")
-                  .c_str());
-    say("  -m, --note-map=FILE  with -i: notes from FILE's lines 'NOTE PATTERN' first,\n"
-        "                       then the General MIDI notes guessed from the names\n"
-        "  -l, --list           list each kit's samples (name, file, bytes, seconds;\n"
-        "                       with -i also the note); write nothing\n"
-        "  -t, --test           read every kit through and say whether it is intact;\n"
-        "                       write nothing (takes -v only)\n"
-        "  -r, --recover        go on past damage and past the count; write only whole\n"
-        "                       entries (with -l: list what it would write)\n"
-        "  -v, --verbose        after each failure, the system's reason\n"
-        "  -h, -?, --help       show this text\n"
-        "  -V, --version        show the version\n"
-        "  --                   end of options: every argument after it is a pattern\n"
-        "\n"
+        "Options (before the first pattern):\n");
+    for (const option& row : options())
+        say("%s", help_option_lines(option_synopsis(row), row.help).c_str());
+    say("%s", help_option_lines("--", "end of options: every argument after it is a pattern").c_str());
+    say("\n"
         "Exit status: 0 all kits converted, 1 an output file could not be made,\n"
         "2 a command line that can't be run, 3 some kits could not be converted\n"
         "(with -t: some kits are damaged; with -r: some kits needed recovering).\n"
