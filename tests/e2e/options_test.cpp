@@ -16,21 +16,51 @@ using kit_builder::pcm;
 
 // ---- the command line ---------------------------------------------------------
 
+// The whole help: an option gone from it, or one it should not name, is
+// the line that differs.
+const std::string help_text =
+    "Usage: zeverive [OPTION]... PATTERN...\n"
+    "Converts Varikon 2.0 drumkits (.drumkit) to one WAV file per sample, written\n"
+    "into the current directory; wildcards allowed. Never overwrites a file.\n"
+    "\n"
+    "Options (before the first pattern):\n"
+    "  -d, --directory=DIR  write into DIR, made if missing\n"
+    "  -k, --kit-folders    give each kit a folder named after it; keep sample names\n"
+    "                       whole, in names every disk and system can hold\n"
+    "  -i, --instrument=FORMAT[,FORMAT]...\n"
+    "                       also write each kit folder's instrument files: hydrogen,\n"
+    "                       drumgizmo, sf2, sfz, in any case (implies -k)\n"
+    "  -m, --note-map=FILE  with -i: notes from FILE's lines 'NOTE PATTERN' first,\n"
+    "                       then the General MIDI notes guessed from the names\n"
+    "  -l, --list           list each kit's samples (name, file, bytes, seconds;\n"
+    "                       with -i also the note); write nothing\n"
+    "  -t, --test           read every kit through and say whether it is intact;\n"
+    "                       write nothing (takes -v only)\n"
+    "  -r, --recover        go on past damage and past the count; write only whole\n"
+    "                       entries (with -l: list what it would write)\n"
+    "  -v, --verbose        after each failure, the system's reason\n"
+    "  -h, -?, --help       show this text\n"
+    "  -V, --version        show the version\n"
+    "  --                   end of options: every argument after it is a pattern\n"
+    "\n"
+    "Exit status: 0 all kits converted, 1 an output file could not be made,\n"
+    "2 a command line that can't be run, 3 some kits could not be converted\n"
+    "(with -t: some kits are damaged; with -r: some kits needed recovering).\n"
+    "ZEVERIVE 1.0   https://zeverive.example.org\n";
+
 TEST(command_line, help_and_version_exit_0)
 {
     scratch dir;
     std::vector<std::vector<std::string>> asking_for_help = {
-        {"-h"}, {"--help"}, {"-?"}, {"-k?"}, {"-k", "--help", "x"}};
+        {"-h"}, {"--help"}, {"-?"}, {"-k?"}, {"-k", "--help", "x"}, {"-t", "-d", "out", "-h"}};
     if (windows_host())
         asking_for_help.push_back({"/?"});
     for (const auto& arguments : asking_for_help) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const run_result result = dir.run(arguments);
         EXPECT_EQ(result.exit_status, 0);
-        // The tool's own usage first, and every line fits an 80-column
-        // console without wrapping.
-        ASSERT_EQ(result.output.substr(0, result.output.find('\n') + 1),
-                  lines("Usage: zeverive [OPTION]... PATTERN...\n"));
+        EXPECT_EQ(result.output, lines(help_text));
+        // Every line fits an 80-column console without wrapping.
         std::size_t start = 0;
         for (std::size_t end; (end = result.output.find('\n', start)) != std::string::npos; start = end + 1) {
             std::size_t width = end - start;
@@ -38,16 +68,73 @@ TEST(command_line, help_and_version_exit_0)
                 --width;
             EXPECT_LE(width, 79u) << result.output.substr(start, end - start);
         }
-        for (const char* option : {"-d, --directory=DIR", "-k, --kit-folders", "-l, --list",
-                                   "-v, --verbose", "-h, -?, --help", "-V, --version", "  --  "})
-            EXPECT_NE(result.output.find(option), std::string::npos) << option;
     }
-    for (const std::string option : {"-V", "--version"}) {
+    for (const std::string option : {"-V", "--version", "-kV"}) {
         const run_result result = dir.run({option});
         EXPECT_EQ(result.output, lines("ZEVERIVE 1.0\nhttps://zeverive.example.org\n"));
         EXPECT_EQ(result.exit_status, 0);
     }
     expect_files(dir.work(), {});
+}
+
+struct spelling_case {
+    std::vector<std::vector<std::string>> spellings;  // the option by each of its names
+    std::vector<std::string> before;  // given before each, and in the run it is compared with
+    std::string shows;  // in the output of each spelling, never in the run without it
+};
+
+void PrintTo(const spelling_case& c, std::ostream* out)
+{
+    *out << testing::PrintToString(c.spellings.front());
+}
+
+// Each option does the same by each of its names, a value joined to a
+// letter, after '=' or as the next argument; and what it does shows. The
+// kit holds one entry past its count (for -t and -r), and a second pattern
+// names no file (for -v).
+TEST(command_line, every_option_works_by_each_of_its_names)
+{
+    const kit spec{.sample_count = 2, .entries = {{"kick", pcm(4, 1)}, {"snare", pcm(5, 2)}}};
+    const std::vector<spelling_case> cases = {
+        {{{"-d", "out"}, {"-dout"}, {"--directory=out"}, {"--directory", "out"}}, {},
+         "'" + host_path("out", "kick.wav") + "'"},
+        {{{"-k"}, {"--kit-folders"}}, {}, "'" + host_path("k", "kick.wav") + "'"},
+        {{{"-i", "sfz"}, {"-isfz"}, {"--instrument=sfz"}, {"--instrument", "sfz"}}, {},
+         "+ instrument file '" + host_path("k", "k.sfz") + "' written"},
+        {{{"-m", "map.txt"}, {"-mmap.txt"}, {"--note-map=map.txt"}, {"--note-map", "map.txt"}},
+         {"-i", "sfz"},
+         "o note 40 Electric Snare: sample 'kick'"},
+        {{{"-l"}, {"--list"}}, {}, "kick\tkick.wav\t8\t"},
+        {{{"-t"}, {"--test"}}, {}, "-r recovers them"},
+        {{{"-r"}, {"--recover"}}, {}, "o recovered 2 "},
+        {{{"-v"}, {"--verbose"}}, {}, "o reason: "},
+        {{{"-h"}, {"-?"}, {"--help"}}, {}, "  -r, --recover "},
+        {{{"-V"}, {"--version"}}, {}, lines("ZEVERIVE 1.0\n")},
+    };
+    const auto run_with = [&spec](const std::vector<std::string>& before, const std::vector<std::string>& option) {
+        scratch dir;
+        dir.write_kit("k.drumkit", spec);
+        dir.write("map.txt", {'4', '0', ' ', 'k', 'i', 'c', 'k', '\n'});
+        std::vector<std::string> arguments = before;
+        arguments.insert(arguments.end(), option.begin(), option.end());
+        arguments.insert(arguments.end(), {"k.drumkit", "missing.drumkit"});
+        return std::make_pair(dir.run(arguments), files_under(dir.work()));
+    };
+    for (const spelling_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        const auto [without, files_without] = run_with(c.before, {});
+        EXPECT_EQ(without.output.find(c.shows), std::string::npos) << without.output;
+        const auto [first, files_first] = run_with(c.before, c.spellings.front());
+        EXPECT_NE(first.output.find(c.shows), std::string::npos) << first.output;
+        EXPECT_NE(first.exit_status, 2) << first.output;
+        for (const auto& spelling : c.spellings) {
+            SCOPED_TRACE(testing::PrintToString(spelling));
+            const auto [result, files] = run_with(c.before, spelling);
+            EXPECT_EQ(result.output, first.output);
+            EXPECT_EQ(result.exit_status, first.exit_status);
+            EXPECT_TRUE(files == files_first);
+        }
+    }
 }
 
 struct refused_case {
@@ -68,11 +155,29 @@ TEST(command_line, a_line_that_cannot_be_run_is_named_and_refused)
         {{"-x", "k.drumkit"}, "unknown option '-x'"},
         {{"-kx", "k.drumkit"}, "unknown option '-x'"},
         {{"--frobnicate", "k.drumkit"}, "unknown option '--frobnicate'"},
-        {{"--list=yes", "k.drumkit"}, "option '--list' takes no value"},
+        {{"--frob=1", "k.drumkit"}, "unknown option '--frob'"},
         {{"-", "k.drumkit"}, "unknown option '-'"},
+        {{"--list=yes", "k.drumkit"}, "option '--list' takes no value"},
+        {{"--help=me", "k.drumkit"}, "option '--help' takes no value"},
         {{"-d"}, "option '-d' needs a directory"},
         {{"--directory"}, "option '--directory' needs a directory"},
         {{"--directory=", "k.drumkit"}, "option '--directory' needs a directory"},
+        {{"-d", "", "k.drumkit"}, "option '-d' needs a directory"},
+        {{"-i"}, "option '-i' needs a format"},
+        {{"--instrument=", "k.drumkit"}, "option '--instrument' needs a format"},
+        {{"-i", "wav", "k.drumkit"}, "unknown instrument format 'wav' (hydrogen, drumgizmo, sf2 or sfz)"},
+        {{"-isfz", "-m"}, "option '-m' needs a file"},
+        {{"-isfz", "--note-map", "", "k.drumkit"}, "option '--note-map' needs a file"},
+        {{"--note-map=n.txt", "k.drumkit"}, "option '-m' needs '-i': the note map is for instrument files"},
+        // What -t can't take, by its long names and after it.
+        {{"--directory=out", "--test", "k.drumkit"}, "option '-t' takes no '-d'"},
+        {{"--kit-folders", "--test", "k.drumkit"}, "option '-t' takes no '-k'"},
+        {{"--instrument=sfz", "--test", "k.drumkit"}, "option '-t' takes no '-i'"},
+        {{"--note-map=n.txt", "--test", "k.drumkit"}, "option '-t' takes no '-m'"},
+        {{"--list", "--test", "k.drumkit"}, "option '-t' takes no '-l'"},
+        {{"--test", "--recover", "k.drumkit"}, "option '-t' takes no '-r'"},
+        {{"-rt", "k.drumkit"}, "option '-t' takes no '-r'"},
+        {{"-t", "-k", "-i", "sfz", "k.drumkit"}, "option '-t' takes no '-i'"},
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c));
