@@ -56,9 +56,9 @@ note_map_read read_note_map(const std::string& path, note_map& map)
         return note_map_read::read;
     case note_map_result::bad_line:
         say("- the note map '%s', line %u: a note (0 to 127 or a General MIDI drum name), "
-                    "a blank and a pattern expected.\n",
-                    shown_path.c_str(), static_cast<unsigned>(parsed.bad_line));
-        return note_map_read::refused;
+            "a blank and a pattern expected.\n",
+            shown_path.c_str(), static_cast<unsigned>(parsed.bad_line));
+        break;
     }
     return note_map_read::refused;
 }

@@ -66,13 +66,13 @@ pattern_result pattern_result_of(outcome result)
     switch (result) {
     case outcome::done:
     case outcome::kit_failed:
-        return pattern_result::searched;
+        break;
     case outcome::interrupted:
         return pattern_result::interrupted;
     case outcome::fatal:
         return pattern_result::fatal;
     }
-    return pattern_result::fatal;
+    return pattern_result::searched;
 }
 
 // The kit's samples go to its SoundFont as the conversion passes them.
