@@ -1,6 +1,7 @@
 # The documents name every option of the tool's option table and no other,
 # in its order and spelled as the table makes them, and their tables of
-# what goes with -t and -r say what the option table refuses:
+# what goes together have a line for each mode of the option table, in its
+# order, that says what the option table refuses:
 #   cmake -DOPTIONS=zeverive-options -DMAN_PAGE=man/zeverive.1
 #         -DREADME=README.md -DSCRATCH=dir -P check_options.cmake
 # Each document has a reader below for its option list and one for its table
@@ -94,7 +95,7 @@ endfunction()
 
 # The example block that begins "with": a column for each mode, a row for
 # each option, each cell a word ("\\(em" where a mode meets itself).
-function(man_with_table page modes_out lines_out)
+function(man_with_table page lines_out)
     text_between("${page}" "\n.EX\nwith " "\n.EE\n" block)
     string(REPLACE "\\-" "-" block "${block}")
     string(REPLACE "\\(em" "<empty>" block "${block}")
@@ -126,7 +127,6 @@ function(man_with_table page modes_out lines_out)
         string(APPEND lines "${line}\n")
         math(EXPR index "${index} + 1")
     endforeach()
-    set(${modes_out} "${modes}" PARENT_SCOPE)
     set(${lines_out} "${lines}" PARENT_SCOPE)
 endfunction()
 
@@ -169,24 +169,21 @@ endfunction()
 
 # The table whose first header cell is "with": a row for each mode, a
 # column for each option, the mode's own cell empty.
-function(readme_with_table text modes_out lines_out)
+function(readme_with_table text lines_out)
     string(REGEX MATCH "\n\\| with \\|[^\n]*" header "${text}")
     string(STRIP "${header}" header)
     markdown_rows("${text}" "${header}" rows)
     string(REPLACE "`" "" header "${header}")
     markdown_cells("${header}" names)
     list(REMOVE_AT names 0)
-    set(modes "")
     set(lines "")
     foreach(row IN LISTS rows)
         string(REPLACE "`" "" row "${row}")
         markdown_cells("${row}" cells)
         list(POP_FRONT cells mode)
-        list(APPEND modes "${mode}")
         with_line("${mode}" "${names}" "${cells}" line)
         string(APPEND lines "${line}\n")
     endforeach()
-    set(${modes_out} "${modes}" PARENT_SCOPE)
     set(${lines_out} "${lines}" PARENT_SCOPE)
 endfunction()
 
@@ -210,13 +207,11 @@ file(MAKE_DIRECTORY "${SCRATCH}")
 file(READ "${MAN_PAGE}" page)
 man_option_list("${page}" headings)
 expect_same("the man page's OPTIONS" "${headings}" man)
-man_with_table("${page}" modes lines)
-list(JOIN modes " and " named)
-expect_same("the man page's table of what goes with ${named}" "${lines}" with ${modes})
+man_with_table("${page}" lines)
+expect_same("the man page's table of what goes with each mode" "${lines}" with)
 
 file(READ "${README}" readme)
 readme_option_list("${readme}" cells)
 expect_same("README.md's table of options" "${cells}" readme)
-readme_with_table("${readme}" modes lines)
-list(JOIN modes " and " named)
-expect_same("README.md's table of what goes with ${named}" "${lines}" with ${modes})
+readme_with_table("${readme}" lines)
+expect_same("README.md's table of what goes with each mode" "${lines}" with)

@@ -2,7 +2,7 @@
 // that tests/check_options.cmake can hold each document to the table:
 //   zeverive-options man              the man page's option headings
 //   zeverive-options readme           README.md's first column of options
-//   zeverive-options with OPTION...   for each, what it refuses and takes
+//   zeverive-options with             for each mode, what it refuses and takes
 // To bring a document up to date, put in what it prints.
 #include "driver/options.h"
 
@@ -102,17 +102,9 @@ std::string with_line(const option& mode)
     return line;
 }
 
-const option* option_named(std::string_view name)
-{
-    for (const option& row : zeverive::options())
-        if (zeverive::option_name(row) == name)
-            return &row;
-    return nullptr;
-}
-
 int usage()
 {
-    std::fputs("usage: zeverive-options man | readme | with OPTION...\n", stderr);
+    std::fputs("usage: zeverive-options man | readme | with\n", stderr);
     return 2;
 }
 
@@ -130,15 +122,10 @@ int main(int argc, char** argv)
     } else if (form == "readme" && argc == 2) {
         for (const option& row : zeverive::options())
             printed += readme_cell(row) + "\n";
-    } else if (form == "with") {
-        for (int i = 2; i < argc; ++i) {
-            const option* mode = option_named(argv[i]);
-            if (mode == nullptr) {
-                std::fprintf(stderr, "zeverive-options: no option '%s'\n", argv[i]);
-                return 1;
-            }
-            printed += with_line(*mode) + "\n";
-        }
+    } else if (form == "with" && argc == 2) {
+        for (const option& row : zeverive::options())
+            if (row.is_mode)
+                printed += with_line(row) + "\n";
     } else {
         return usage();
     }

@@ -38,20 +38,23 @@ const std::vector<option>& options()
          .short_names = "l",
          .long_name = "list",
          .help = "list each kit's samples (name, file, bytes, seconds; with -i also the note); "
-                 "write nothing"},
+                 "write nothing",
+         .is_mode = true},
         // Testing writes nothing: it takes nothing that says where or how to
         // write, nor -r, which writes.
         {.id = option_id::test,
          .short_names = "t",
          .long_name = "test",
          .help = "read every kit through and say whether it is intact; write nothing (takes -v only)",
+         .is_mode = true,
          .refuses = {option_id::directory, option_id::instrument, option_id::note_map_file,
                      option_id::kit_folders, option_id::list, option_id::recover}},
         {.id = option_id::recover,
          .short_names = "r",
          .long_name = "recover",
          .help = "go on past damage and past the count; write only whole entries (with -l: list "
-                 "what it would write)"},
+                 "what it would write)",
+         .is_mode = true},
         {.id = option_id::verbose,
          .short_names = "v",
          .long_name = "verbose",

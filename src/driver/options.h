@@ -46,6 +46,10 @@ struct option {
     // Help and version end the parse where they stand, whatever follows;
     // every other option lets it go on.
     command_action ends_with = command_action::run;
+    // A mode changes what is done with each kit (listing, testing,
+    // recovering); the documents' tables of what goes together have a line
+    // for each mode, saying which options it takes and which it refuses.
+    bool is_mode = false;
     // The options that can't go with this one, in the order the refusal
     // looks for them: "option '-t' takes no '-d'" names the first given.
     std::vector<option_id> refuses;
