@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
+#include <string_view>
 
 namespace {
 
@@ -272,6 +274,35 @@ TEST(command_line, every_option_of_the_table_parses_alike_by_each_name)
             SCOPED_TRACE(testing::PrintToString(spelling));
             expect_same_command_line(zeverive::parse_command_line(spelling), first);
         }
+    }
+}
+
+// Each letter, long name and id calls up one row, and what a row refuses
+// or needs is another option that lets the parse go on: a row that took a
+// letter already given, or refused itself or the help, is named here.
+TEST(option_table, every_name_calls_up_one_row_and_refusals_name_other_options)
+{
+    std::string letters;
+    std::set<std::string_view> long_names;
+    for (const zeverive::option& row : zeverive::options()) {
+        SCOPED_TRACE(row.long_name);
+        EXPECT_FALSE(row.long_name.empty());
+        EXPECT_FALSE(row.help.empty());
+        EXPECT_TRUE(long_names.insert(row.long_name).second);
+        for (const char letter : row.short_names) {
+            EXPECT_EQ(letters.find(letter), std::string::npos) << letter;
+            letters += letter;
+        }
+        EXPECT_EQ(&zeverive::option_of(row.id), &row);
+        EXPECT_EQ(row.value.name.empty(), row.value.wanted.empty());
+        std::vector<zeverive::option_id> others = row.refuses;
+        if (row.needs)
+            others.push_back(*row.needs);
+        for (const zeverive::option_id other : others) {
+            EXPECT_NE(other, row.id);
+            EXPECT_EQ(zeverive::option_of(other).ends_with, command_action::run) << zeverive::option_of(other).long_name;
+        }
+        EXPECT_EQ(row.needs.has_value(), !row.needs_because.empty());
     }
 }
 
