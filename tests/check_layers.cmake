@@ -4,8 +4,17 @@
 #   cmake -DSOURCE=src -P check_layers.cmake
 # A new folder gets its row here, with the folders it may use.
 cmake_minimum_required(VERSION 3.25)
+# The names below are taken relative to it, so it is made whole first.
+file(REAL_PATH ${SOURCE} SOURCE)
 
-set(below_platform "")
+# The rules of text (UTF-8, case folding, ASCII case, wildcards, the device
+# names of Windows) live with the names but depend on nothing, so the host's
+# search and paths may ask them too: a row may name single headers, and these
+# files include none but each other.
+set(text_rules names/text.h names/utf8.h)
+set(text_rules_files ${text_rules} names/utf8.cpp names/case_fold.cpp names/wildcard.cpp names/device_name.cpp)
+
+set(below_platform ${text_rules})
 set(below_names platform)
 set(below_report names platform)
 set(below_publish report names platform)
@@ -27,11 +36,17 @@ foreach(folder ${folders})
     file(GLOB sources ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.cpp)
     foreach(source ${sources})
         file(STRINGS ${source} includes REGEX "^#include \"[a-z_]+/")
+        file(RELATIVE_PATH own ${SOURCE} ${source})
         foreach(line ${includes})
             string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" used "${line}")
-            if(NOT used STREQUAL folder AND NOT used IN_LIST below_${folder})
-                file(RELATIVE_PATH shown ${SOURCE}/.. ${source})
-                string(APPEND wrong "${shown}: ${line} (src/${folder} may use: ${below_${folder}})\n")
+            string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" used_file "${line}")
+            if(own IN_LIST text_rules_files)
+                if(NOT used_file IN_LIST text_rules)
+                    string(APPEND wrong "src/${own}: ${line} (the rules of text may use: ${text_rules})\n")
+                endif()
+            elseif(NOT used STREQUAL folder AND NOT used IN_LIST below_${folder} AND
+                   NOT used_file IN_LIST below_${folder})
+                string(APPEND wrong "src/${own}: ${line} (src/${folder} may use: ${below_${folder}})\n")
             endif()
         endforeach()
     endforeach()

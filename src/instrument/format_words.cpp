@@ -4,11 +4,8 @@ namespace zeverive {
 
 bool instrument_format_named(const std::string& word, instrument_format& format)
 {
-    std::string lower = word;
-    for (char& c : lower)
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     for (const instrument_format_entry& entry : instrument_formats()) {
-        if (lower == entry.word) {
+        if (same_but_ascii_case(word, entry.word)) {
             format = entry.format;
             return true;
         }

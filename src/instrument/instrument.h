@@ -101,8 +101,9 @@ struct parsed_note_map {
 // non-blank character is '#' are comments. LF or CR LF ends a line.
 parsed_note_map parse_note_map(std::string_view text);
 
-// The note of the first line whose pattern matches the name (UTF-8, any
-// case), as a whole; none when no line matches.
+// The note of the first line whose pattern matches the name (UTF-8) as a
+// whole, in any case as the kit folders fold it (fold_case); none when no
+// line matches.
 std::optional<std::uint8_t> chosen_note(const note_map& map, std::string_view name);
 
 // The note of every sample of the kit: the user's map matched against each

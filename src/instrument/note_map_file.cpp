@@ -1,6 +1,8 @@
 // A user's note map: "NOTE PATTERN" lines that come before the table.
 #include "instrument/instrument.h"
 
+#include "names/text.h"
+
 #include <string>
 #include <vector>
 
@@ -13,20 +15,9 @@ bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool starts_without_case(std::string_view text, std::string_view start)
 {
-    if (text.size() < start.size())
-        return false;
-    for (std::size_t i = 0; i < start.size(); ++i) {
-        if (ascii_lower(text[i]) != ascii_lower(start[i]))
-            return false;
-    }
-    return true;
+    return text.size() >= start.size() && same_but_ascii_case(text.substr(0, start.size()), start);
 }
 
 // How many bytes of the line its note takes, and the note; 0 when the line
@@ -52,76 +43,6 @@ std::size_t read_note(std::string_view line, std::uint8_t& note)
         }
     }
     return longest;
-}
-
-// The line's code points; a byte that is not UTF-8 stands for itself, so a
-// pattern's '?' still matches one character of a name.
-std::vector<char32_t> code_points(std::string_view utf8)
-{
-    std::vector<char32_t> points;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-        bool valid = length > 0 && i + length <= utf8.size();
-        char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            points.push_back(0xDC00 + lead);  // a lone byte, as no character of UTF-8 is
-            ++i;
-            continue;
-        }
-        points.push_back(point);
-        i += length;
-    }
-    return points;
-}
-
-// Small letters for the capitals of the alphabets old kits' names use:
-// Latin-1, Latin Extended-A, Greek and Cyrillic.
-char32_t lower_case(char32_t c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-        (c >= 0x410 && c <= 0x42F))
-        return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 0x50;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x178 && c != 0x17F) {
-        // Pairs of capital and small letter, the capital first, except in
-        // the run from U+0139 to U+0148 and from U+0179 to U+017E.
-        const bool odd_capitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        return (c % 2 == 0) != odd_capitals ? c + 1 : c;
-    }
-    return c;
-}
-
-bool wildcard_matches(const std::vector<char32_t>& pattern, const std::vector<char32_t>& name)
-{
-    // The last '*' met and where in the name its run ended, to step back to.
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t star = std::string_view::npos;
-    std::size_t star_name = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lower_case(pattern[p]) == lower_case(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            star_name = n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++star_name;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
 }
 
 }  // namespace
@@ -167,9 +88,8 @@ std::optional<std::uint8_t> chosen_note(const note_map& map, std::string_view na
 {
     if (map.empty())
         return std::nullopt;
-    const std::vector<char32_t> name_points = code_points(name);
     for (const note_map_line& line : map) {
-        if (wildcard_matches(code_points(line.pattern), name_points))
+        if (wildcard_match(line.pattern, name, letter_case::ignored))
             return line.note;
     }
     return std::nullopt;

@@ -5,6 +5,9 @@
 #include "instrument/instrument.h"
 #include "instrument/note_table.h"
 
+#include "names/text.h"
+#include "names/utf8.h"
+
 #include <bitset>
 #include <optional>
 #include <span>
@@ -211,11 +214,6 @@ bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return is_lower(c) || is_upper(c); }
 
-char lowered(char c)
-{
-    return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The Latin-1 letters of the kits' languages without their accents, in the
 // case they had (U+00C0 to U+00FF; "" where the character is no letter).
 constexpr std::array<std::string_view, 64> latin1_letters = {
@@ -228,24 +226,18 @@ constexpr std::array<std::string_view, 64> latin1_letters = {
 // character beyond ASCII a blank, which parts words.
 std::string ascii_letters(std::string_view stored_name)
 {
-    const std::string utf8 = display_name(stored_name);
+    const std::string shown = display_name(stored_name);
     std::string ascii;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte < 0x80) {
-            ascii.push_back(static_cast<char>(byte));
-            continue;
-        }
-        // display_name gives valid UTF-8: C3 80 to C3 BF are U+00C0 to U+00FF.
-        if (byte == 0xC3 && i + 1 < utf8.size()) {
-            const std::string_view letter = latin1_letters[(static_cast<unsigned char>(utf8[i + 1]) & 0x3F)];
-            ascii += letter.empty() ? std::string_view(" ") : letter;
-            ++i;
-            continue;
-        }
-        ascii.push_back(' ');
-        while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80)
-            ++i;
+    for (std::size_t at = 0; at < shown.size();) {
+        // display_name gives valid UTF-8: every character decodes.
+        const utf8::character c = utf8::character_at(shown, at);
+        at += c.bytes;
+        if (c.code < 0x80)
+            ascii.push_back(static_cast<char>(c.code));
+        else if (c.code >= 0xC0 && c.code <= 0xFF && !latin1_letters[c.code - 0xC0].empty())
+            ascii += latin1_letters[c.code - 0xC0];
+        else
+            ascii.push_back(' ');
     }
     return ascii;
 }
@@ -292,7 +284,7 @@ std::vector<token> split_words(std::string_view name)
         }
         if (!current.text.empty() && splits_before(name, i))
             end_word(c);
-        current.text.push_back(lowered(c));
+        current.text.push_back(ascii_lower(c));
     }
     end_word('\0');
     return words;

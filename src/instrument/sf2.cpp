@@ -3,6 +3,8 @@
 #include "instrument/instrument.h"
 #include "instrument/shared.h"
 
+#include "names/utf8.h"
+
 #include <array>
 #include <string>
 
@@ -65,7 +67,7 @@ std::string ascii_name(std::string_view utf8, std::size_t limit_bytes)
         const auto byte = static_cast<unsigned char>(utf8[i]);
         if (byte < 0x80)
             name.push_back(static_cast<char>(byte));
-        else if ((byte & 0xC0) != 0x80)
+        else if (!utf8::is_continuation(byte))
             name.push_back('_');
     }
     return name;

@@ -1,8 +1,9 @@
 // Case folding of our own: two names that differ only in case are one file
 // on Windows, on macOS and on a USB stick, so the tool numbers them apart on
 // every host, by this table rather than the host's, to make the same names
-// everywhere.
-#include "names/names.h"
+// everywhere. The note map matches its patterns by it too: a pattern fits a
+// name in any case exactly where the kit folders call them one name.
+#include "names/text.h"
 #include "names/utf8.h"
 
 #include <array>
@@ -205,6 +206,8 @@ constexpr bool in_order()
 }
 static_assert(in_order());
 
+}  // namespace
+
 char32_t folded(char32_t code)
 {
     for (const fold_range& r : folds) {
@@ -219,22 +222,17 @@ char32_t folded(char32_t code)
     return code;
 }
 
-}  // namespace
-
 std::string fold_case(std::string_view utf8_name)
 {
     std::string out;
     out.reserve(utf8_name.size());
-    std::size_t at = 0;
-    while (at < utf8_name.size()) {
-        const std::size_t length = utf8::sequence_bytes(utf8_name, at);
-        if (length == 0) {
-            // Not UTF-8: the byte stands for itself.
-            out.push_back(utf8_name[at++]);
-            continue;
-        }
-        utf8::append(out, folded(utf8::decode(utf8_name, at, length)));
-        at += length;
+    for (std::size_t at = 0; at < utf8_name.size();) {
+        const utf8::character c = utf8::character_at(utf8_name, at);
+        if (c.is_utf8)
+            utf8::append(out, folded(c.code));
+        else
+            out.push_back(utf8_name[at]);
+        at += c.bytes;
     }
     return out;
 }

@@ -44,13 +44,11 @@ std::string decoded(std::string_view bytes, keep_rule keep)
 {
     std::string out;
     out.reserve(bytes.size());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t length = utf8::sequence_bytes(bytes, at);
-        const char32_t code = length > 0 ? utf8::decode(bytes, at, length)
-                                         : decode_windows_1252(static_cast<unsigned char>(bytes[at]));
+    for (std::size_t at = 0; at < bytes.size();) {
+        const utf8::character c = utf8::character_at(bytes, at);
+        const char32_t code = c.is_utf8 ? c.code : decode_windows_1252(static_cast<unsigned char>(c.code));
         utf8::append(out, keep(code) ? code : replacement);
-        at += length > 0 ? length : 1;
+        at += c.bytes;
     }
     return out;
 }

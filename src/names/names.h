@@ -4,6 +4,8 @@
 // host, so a kit folder copies to any disk a musician takes it to.
 #pragma once
 
+#include "names/text.h"
+
 #include <cstddef>
 #include <set>
 #include <string>
@@ -22,11 +24,6 @@ std::string display_name(std::string_view bytes);
 // The same reading, but every character kept as it is (control characters
 // too, for the terminal rule to deal with): for printing names as UTF-8.
 std::string utf8_text(std::string_view bytes);
-
-// A name's key for "the same name but for case": our own table, the same on
-// every host, of the letters of the Latin, Greek, Cyrillic, Armenian and
-// Georgian scripts (and the other simple case pairs around them).
-std::string fold_case(std::string_view utf8);
 
 // ---- names without kit folders -----------------------------------------------
 

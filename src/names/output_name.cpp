@@ -6,18 +6,7 @@ namespace zeverive {
 
 bool ends_in_wav(std::string_view name)
 {
-    static constexpr char suffix[] = ".wav";
-    if (name.size() < 4)
-        return false;
-    const std::size_t start = name.size() - 4;
-    for (std::size_t i = 0; i < 4; ++i) {
-        char c = name[start + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
+    return ends_but_ascii_case(name, ".wav");
 }
 
 std::string output_name(const std::string& sample_name)
@@ -32,21 +21,10 @@ std::string output_name(const std::string& sample_name)
 
 std::string kit_stem(const std::string& kit_file_name)
 {
-    static constexpr char suffix[] = ".drumkit";
-    constexpr std::size_t suffix_bytes = sizeof suffix - 1;
-    std::string stem = kit_file_name;
-    if (stem.size() >= suffix_bytes) {
-        bool matches = true;
-        for (std::size_t i = 0; i < suffix_bytes; ++i) {
-            char c = stem[stem.size() - suffix_bytes + i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            matches = matches && c == suffix[i];
-        }
-        if (matches)
-            stem.resize(stem.size() - suffix_bytes);
-    }
-    return stem;
+    static constexpr std::string_view suffix = ".drumkit";
+    if (!ends_but_ascii_case(kit_file_name, suffix))
+        return kit_file_name;
+    return kit_file_name.substr(0, kit_file_name.size() - suffix.size());
 }
 
 }  // namespace zeverive

@@ -2,8 +2,7 @@
 // on every host, so a folder made on Linux copies to a FAT stick, a Windows
 // disk or a Mac without a file lost or renamed on the way.
 #include "names/names.h"
-
-#include "platform/platform.h"
+#include "names/utf8.h"
 
 #include <string_view>
 
@@ -58,15 +57,15 @@ std::string kit_folder_name(const std::string& kit_file_name)
     return safe_name(kit_stem(kit_file_name));
 }
 
-std::string shortened(std::string_view utf8, std::size_t max_bytes)
+std::string shortened(std::string_view text, std::size_t max_bytes)
 {
-    if (utf8.size() <= max_bytes)
-        return std::string(utf8);
+    if (text.size() <= max_bytes)
+        return std::string(text);
     std::size_t end = max_bytes;
     // Back to the first byte of a character: never inside one.
-    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+    while (end > 0 && utf8::is_continuation(static_cast<unsigned char>(text[end])))
         --end;
-    return std::string(utf8.substr(0, end));
+    return std::string(text.substr(0, end));
 }
 
 namespace {

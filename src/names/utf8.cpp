@@ -2,15 +2,6 @@
 
 namespace zeverive::utf8 {
 
-namespace {
-
-bool is_continuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-}  // namespace
-
 std::size_t sequence_bytes(std::string_view bytes, std::size_t at)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
@@ -52,6 +43,14 @@ char32_t decode(std::string_view bytes, std::size_t at, std::size_t length)
     for (std::size_t i = 1; i < length; ++i)
         code = (code << 6) | (byte(i) & 0x3F);
     return code;
+}
+
+character character_at(std::string_view bytes, std::size_t at)
+{
+    const std::size_t length = sequence_bytes(bytes, at);
+    if (length == 0)
+        return {static_cast<unsigned char>(bytes[at]), 1, false};
+    return {decode(bytes, at, length), length, true};
 }
 
 void append(std::string& out, char32_t code)

@@ -112,10 +112,6 @@ std::size_t directory_part_bytes(const std::string& pattern);
 // double-byte character of the code page, as the name is read through it.
 std::size_t name_part_start(const std::string& stored_name);
 
-// The wildcard rule of hosts that have none of their own: "*" is any run of
-// bytes, "?" one byte, every other byte stands for itself, case matters.
-bool wildcard_match(std::string_view pattern, std::string_view name);
-
 // ---- kit input --------------------------------------------------------------
 
 // What a host keeps for an open kit; each host defines its own.
@@ -200,13 +196,6 @@ std::string utf8_from_host_name(const std::string& name);
 // Whether the host takes the name for a device rather than a file (CON,
 // NUL, COM1 on Windows, with any extension); never on POSIX hosts.
 bool is_device_name(const std::string& name);
-
-// Whether Windows would take the name, given in UTF-8, for a device: the
-// part before its first dot, without trailing blanks, in any case, is CON,
-// PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9 or LPT1 to LPT9 (the digits
-// also as the superscripts 1, 2, 3). The same answer on every host, so that
-// names made for Windows are made alike everywhere.
-bool is_windows_device_name(std::string_view utf8);
 
 // The names of everything in a directory, "." and ".." left out; false when
 // it can't be read to its end (what was read is kept).

@@ -1,6 +1,9 @@
-// POSIX hosts: the search reads the directory itself and matches names
-// with wildcard_match, taking every match before the first kit is read.
+// POSIX hosts: the search reads the directory itself and matches names by
+// the tool's own wildcard rule, case kept as a shell keeps it, taking every
+// match before the first kit is read.
 #include "platform.h"
+
+#include "names/text.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -69,7 +72,7 @@ void collect_matches(const split_pattern& split, directory_search& search)
             break;
         }
         const std::string_view name(item->d_name);
-        if (!wildcard_match(split.name_pattern, name))
+        if (!wildcard_match(split.name_pattern, name, letter_case::kept))
             continue;
         find_entry entry;
         entry.name = std::string(name);

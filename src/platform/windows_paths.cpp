@@ -4,6 +4,8 @@
 #include "platform.h"
 #include "windows_host.h"
 
+#include "names/text.h"
+
 #include <string>
 #include <vector>
 

@@ -69,6 +69,32 @@ TEST(conversion, kit_in_current_directory_is_named_bare)
                               {"tom.wav", wav_file(tom)}});
 }
 
+// "?" stands for one character of a name, é as much as e; the directory
+// part is taken as it stands. On Windows the system's own search matches.
+TEST(patterns, a_question_mark_is_one_character_however_many_bytes_it_takes)
+{
+    scratch dir;
+    const bytes kick = pcm(10, 1), snare = pcm(12, 2);
+    const std::string e_acute = "\xC3\xA9";
+    dir.write_kit("pat/" + e_acute + ".drumkit", {.entries = {{"kick", kick}}});
+    dir.write_kit("pat/ab.drumkit", {.entries = {{"snare", snare}}});
+
+    // Kit folders print and name in UTF-8 on every host.
+    const run_result one = dir.run({"-k", "-d", "one", host_path("pat", "?.drumkit")});
+    EXPECT_EQ(one.output, lines(opened(host_path("pat", e_acute + ".drumkit")) + "+ 2 samples\n" +
+                                sample_line("kick", host_path(host_path("one", e_acute), "kick.wav"), 20) +
+                                "+ kit completely converted.\n") +
+                              closing_report(0, 0));
+    EXPECT_EQ(one.exit_status, 0);
+    expect_tree(dir.path("one"), {{e_acute + "/kick.wav", wav_file(kick)}});
+
+    if (windows_host())
+        return;  // "??." may match one character there, as DOS did
+    const run_result two = dir.run({"-k", "-d", "two", "pat/??.drumkit"});
+    EXPECT_EQ(two.output.find(e_acute), std::string::npos) << two.output;
+    expect_tree(dir.path("two"), {{"ab/snare.wav", wav_file(snare)}});
+}
+
 // Kits whose walk ends normally, whatever their count says.
 struct whole_kit_case {
     const char* what;

@@ -117,6 +117,32 @@ TEST(notes, a_listing_matches_the_map_as_the_conversion_does)
         << converted.output;
 }
 
+// A pattern matches in any case exactly where the kit folders call two
+// names one: by the same folding table, Armenian and Georgian as Latin.
+TEST(notes, a_users_map_folds_case_as_the_kit_folders_do)
+{
+    scratch dir;
+    const std::string armenian = "\xD4\xB1\xD4\xB2\xD4\xB3";  // ԱԲԳ
+    const std::string georgian = "\xE1\x82\xA0";                 // Ⴀ
+    dir.write_kit("k.drumkit", {.entries = {{armenian, pcm(4, 1)}, {georgian + " 2", pcm(5, 2)}}});
+    const std::string map = "38 \xD5\xA1\xD5\xA2\xD5\xA3\n"  // աբգ
+                            "60 \xE2\xB4\x80 ?\n";              // ⴀ ?
+    dir.write("my.map", bytes(map.begin(), map.end()));
+    const run_result listed = dir.run({"-l", "-i", "sfz", "-m", "my.map", "k.drumkit"});
+    EXPECT_EQ(listed.exit_status, 0) << listed.output;
+    for (const std::string& line : {armenian + "\t" + folder_of("k", armenian + ".wav") + "\t8\t0.000\t38 Acoustic Snare\n",
+                                    georgian + " 2\t" + folder_of("k", georgian + " 2.wav") + "\t10\t0.000\t60 Hi Bongo\n"})
+        EXPECT_NE(listed.output.find(lines(line)), std::string::npos) << line << listed.output;
+
+    // The conversion gives the notes its listing showed, on every host.
+    const run_result converted = dir.run({"-i", "sfz", "-m", "my.map", "k.drumkit"});
+    EXPECT_EQ(converted.exit_status, 0) << converted.output;
+    EXPECT_NE(converted.output.find(lines("o note 38 Acoustic Snare: sample '" + armenian + "'\n"
+                                          "o note 60 Hi Bongo: sample '" + georgian + " 2'\n")),
+              std::string::npos)
+        << converted.output;
+}
+
 // 81 notes lie off the map: a kit of a kick and 90 names of no drum leaves
 // nine unmapped, though they are among the first 128 samples the SoundFont
 // takes from the conversion before the kit's end tells their fate.

@@ -467,6 +467,16 @@ INSTANTIATE_TEST_SUITE_P(
                     match_case{"*a*b*c", "xaybzc", true}, match_case{"*a*b*c", "xaybzcd", false},
                     match_case{"*", "", true}, match_case{"?", "", false}, match_case{"snare", "snare (2)", false}));
 
+// Case as the kit folders fold it, in every script their table holds: what
+// -k calls one name, a pattern matches in any case.
+INSTANTIATE_TEST_SUITE_P(
+    case_twins, note_map_patterns,
+    testing::Values(match_case{"\xD4\xB1\xD4\xB2\xD4\xB3*", "\xD5\xA1\xD5\xA2\xD5\xA3 2", true},  // ԱԲԳ*, աբգ 2
+                    match_case{"\xD5\xA1?\xD5\xA3", "\xD4\xB1\xD4\xB2\xD4\xB3", true},  // ա?գ, ԱԲԳ
+                    match_case{"\xE2\xB4\x80*", "\xE1\x82\xA0", true},  // ⴀ*, Ⴀ
+                    match_case{"\xC5\xBF*", "Snare", true},  // ſ (long s)
+                    match_case{"\xD4\xB1", "\xD5\xA2", false}));
+
 TEST(chosen_note, takes_the_first_line_that_matches)
 {
     const zeverive::note_map map = {{40, "Snare Brush*"}, {38, "Snare*"}, {36, "*"}};
