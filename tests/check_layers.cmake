@@ -19,7 +19,8 @@ set(below_names platform)
 set(below_report names platform)
 set(below_publish report names platform)
 set(below_wav publish report names platform)
-set(below_instrument publish report names platform)
+# The SoundFont holds the samples' sound in the WAV files' byte order.
+set(below_instrument wav publish report names platform)
 set(below_kit wav publish report names platform)
 set(below_driver kit instrument wav publish report names platform)
 

@@ -1,6 +1,7 @@
 #include "kit_damage.h"
 
 #include "kit/format.h"
+#include "wav/little_endian.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +27,7 @@ unsigned char random_byte(std::mt19937& random)
 void put_value(bytes& out, double level)
 {
     const auto value = static_cast<std::int16_t>(std::lround(std::clamp(level, -1.0, 1.0) * 32767.0));
-    const auto bits = static_cast<std::uint16_t>(value);
-    out.push_back(static_cast<unsigned char>(bits & 0xFF));
-    out.push_back(static_cast<unsigned char>(bits >> 8));
+    zeverive::little_endian::append_u16(out, static_cast<std::uint16_t>(value));
 }
 
 // Sound as drums leave it: a hit, then a decay that ends in quiet values
@@ -137,10 +136,7 @@ void settle(damaged_kit& out, const kit_builder::kit& kit, const std::vector<boo
 
 std::int32_t stored_length_at(const bytes& content, std::size_t at)
 {
-    std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i)
-        bits = bits << 8 | content[at + static_cast<std::size_t>(i)];
-    return static_cast<std::int32_t>(bits);
+    return zeverive::little_endian::i32_at(content.data() + at);
 }
 
 // What the last entry's data is as it stands when bytes trail it: the
@@ -361,8 +357,7 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
     }
     case damage_kind::count_low: {
         const auto stored = static_cast<std::uint32_t>(format::stored_count(static_cast<std::int64_t>(kit.entries.size())) - 1);
-        for (std::size_t i = 0; i < format::count_bytes; ++i)
-            out.content[format::magic_bytes + i] = static_cast<unsigned char>(stored >> (8 * i));
+        zeverive::little_endian::put_u32(out.content.data() + format::magic_bytes, stored);
         break;
     }
     case damage_kind::joined: {

@@ -10,6 +10,11 @@
 // ends the program with status 1 and one line on the error stream.
 #pragma once
 
+#include "kit/format.h"
+#include "names/names.h"
+#include "wav/little_endian.h"
+#include "wav/wav.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +30,12 @@
 
 namespace floor_walk {
 
-inline constexpr std::size_t wav_header_bytes = 44;
-inline constexpr std::size_t entry_head_bytes = 39;  // name 32, gap 3, length 4
-inline constexpr std::size_t name_bytes = 32;
-inline constexpr off_t first_entry_search_offset = 160;
+// The kit's layout, the WAV header and the file names are the tool's own.
+namespace format = zeverive::kit_format;
+inline constexpr std::size_t wav_header_bytes = zeverive::wav_header_bytes;
+inline constexpr std::size_t entry_head_bytes = format::entry_head_bytes;
+inline constexpr std::size_t name_bytes = format::name_bytes;
+inline constexpr off_t first_entry_search_offset = format::entries_search_offset;
 
 [[noreturn]] inline void fail(const char* what, const std::string& name)
 {
@@ -36,27 +43,10 @@ inline constexpr off_t first_entry_search_offset = 160;
     std::exit(1);
 }
 
-inline std::uint32_t get_u32(const unsigned char* at)
-{
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-inline void put_u32(unsigned char* at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
-}
-
 inline void put_wav_header(unsigned char* at, std::uint32_t data_bytes)
 {
-    static constexpr unsigned char fixed[wav_header_bytes] = {
-        'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-        16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0,
-        2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
-    std::memcpy(at, fixed, sizeof fixed);
-    put_u32(at + 4, data_bytes + 36);
-    put_u32(at + 40, data_bytes);
+    const auto header = zeverive::wav_header(data_bytes);
+    std::memcpy(at, header.data(), header.size());
 }
 
 // The same file names as the tool gives, so every contender's output can be
@@ -66,19 +56,7 @@ inline std::string output_name(const unsigned char* head)
     std::size_t length = 0;
     while (length < name_bytes && head[length] != 0)
         ++length;
-    const std::string name(reinterpret_cast<const char*>(head), length);
-    const std::size_t cut = name.find_last_of("\\/:");
-    std::string out = cut == std::string::npos ? name : name.substr(cut + 1);
-    bool has_wav = name.size() >= 4;
-    for (std::size_t i = 0; has_wav && i < 4; ++i) {
-        char c = name[name.size() - 4 + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        has_wav = c == ".wav"[i];
-    }
-    if (!has_wav)
-        out += ".wav";
-    return out;
+    return zeverive::output_name(std::string(reinterpret_cast<const char*>(head), length));
 }
 
 // Fewer bytes than asked only at the end of the kit.
@@ -145,7 +123,7 @@ void convert_kit(const std::string& path, buffer& work, Publish publish)
     if (got < 0)
         fail("can't read", path);
     const auto started = static_cast<std::size_t>(got);
-    const auto count = static_cast<std::int32_t>(get_u32(start + 4));
+    const std::int32_t count = zeverive::little_endian::i32_at(start + format::magic_bytes);
     const std::int64_t entries = started >= 8 ? static_cast<std::int64_t>(count) - 1 : 0;
     off_t entry_at = first_entry_search_offset;
     unsigned char head[entry_head_bytes];
@@ -160,8 +138,8 @@ void convert_kit(const std::string& path, buffer& work, Publish publish)
     }
 
     for (std::int64_t entry = 0; entry < entries; ++entry) {
-        const auto length = static_cast<std::int32_t>(get_u32(head + 35));
-        const std::size_t data_bytes = length > 0 ? 2 * static_cast<std::size_t>(length) : 0;
+        const std::int32_t length = zeverive::little_endian::i32_at(head + name_bytes + format::gap_bytes);
+        const std::size_t data_bytes = length > 0 ? format::bytes_per_value * static_cast<std::size_t>(length) : 0;
         const bool last = entry + 1 == entries;
         const std::size_t wanted = data_bytes + (last ? 0 : entry_head_bytes);
         unsigned char* file = work.room_for(wav_header_bytes + wanted);

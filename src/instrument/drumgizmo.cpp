@@ -90,7 +90,7 @@ drumgizmo_files drumgizmo_kit(const instrument_kit& kit, const std::vector<note_
     std::string& out = files.kit_xml;
     out = xml_declaration;
     out += "<drumkit" + attribute("version", "2.0") + attribute("name", kit_display_name(kit)) +
-           attribute("samplerate", "44100") + ">\n";
+           attribute("samplerate", std::to_string(pcm::rate_hz)) + ">\n";
     out += " <metadata>\n";
     out += "  <title>" + xml_escaped(kit_display_name(kit)) + "</title>\n";
     out += "  <description>" + std::string(provenance) + "</description>\n";

@@ -75,8 +75,8 @@ outcome font_take_sample(font_stream& stream, std::size_t sample, const unsigned
     }
     if (stream.now != font_stream::state::writing)
         return outcome::done;
-    static const unsigned char zeros[2 * sf2_min_sample_points + sf2_padding_bytes] = {};
-    const std::size_t silence_bytes = 2 * std::size_t{sf2_sample_points(data_bytes)} - data_bytes +
+    static const unsigned char zeros[sf2_point_bytes * sf2_min_sample_points + sf2_padding_bytes] = {};
+    const std::size_t silence_bytes = sf2_point_bytes * std::size_t{sf2_sample_points(data_bytes)} - data_bytes +
                                       sf2_padding_bytes;
     if (write_part(stream.file, data, data_bytes, stream.settings) != publish_result::written ||
         write_part(stream.file, zeros, silence_bytes, stream.settings) != publish_result::written)

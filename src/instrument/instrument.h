@@ -6,6 +6,7 @@
 #pragma once
 
 #include "names/names.h"  // display_name
+#include "wav/pcm.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,8 @@ struct instrument_sample {
     // characters XML can hold (no control characters, no U+FFFE or U+FFFF),
     // no '/', and no other sample of the kit of that name.
     std::string file_name;
-    // 2 bytes for each 16-bit mono frame at 44,100 Hz; at least 2.
+    // pcm::bytes_per_frame for each frame of the samples' sound; at least
+    // one frame.
     std::uint32_t data_bytes = 0;
 };
 
@@ -199,8 +201,12 @@ sfz_file sfz_instrument(const instrument_kit& kit, const std::vector<note_assign
 
 // ---- SoundFont 2.01 --------------------------------------------------------------
 
+// A point of the sample data is a frame of the samples' sound, copied as it
+// is: the format's points are 16-bit mono, as the samples are.
+inline constexpr std::uint32_t sf2_point_bytes = pcm::bytes_per_frame;
+
 // Each sample's data is followed by 46 zero sample points, as the format asks.
-inline constexpr std::size_t sf2_padding_bytes = 92;
+inline constexpr std::size_t sf2_padding_bytes = 46 * sf2_point_bytes;
 
 // The format asks for at least 48 points per sample and loop points 8 inside
 // its ends: a shorter sample is lengthened by silence inside its end.
@@ -217,7 +223,7 @@ enum class sf2_result {
 
 // The file streamed in three parts, so no sample data need be held: `head`,
 // then for each index in `samples` that sample's data_bytes of PCM followed
-// by zero bytes up to 2 x sf2_sample_points, then sf2_padding_bytes zero
+// by zero bytes up to sf2_sample_points points, then sf2_padding_bytes zero
 // bytes, then `tail`. The head's size depends on the kit's name alone. One preset (bank 128,
 // preset 0) holding one instrument with one zone per mapped sample.
 struct sf2_layout {

@@ -10,7 +10,7 @@ namespace zeverive {
 std::string wav_stem(std::string_view file_name)
 {
     if (ends_in_wav(file_name))
-        file_name.remove_suffix(4);
+        file_name.remove_suffix(wav_ending.size());
     return std::string(file_name);
 }
 

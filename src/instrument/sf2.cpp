@@ -4,6 +4,8 @@
 #include "instrument/shared.h"
 
 #include "names/utf8.h"
+#include "wav/little_endian.h"
+#include "wav/pcm.h"
 
 #include <array>
 #include <string>
@@ -22,7 +24,6 @@ constexpr std::size_t info_name_limit_bytes = 255;
 
 constexpr std::uint16_t drum_bank = 128;
 constexpr std::uint16_t mono_sample = 1;
-constexpr std::uint32_t rate_hz = 44100;
 
 enum class generator : std::uint16_t {
     release_volume_envelope = 38,
@@ -39,17 +40,16 @@ enum class generator : std::uint16_t {
 constexpr std::uint16_t longest_release_timecents = 8000;
 constexpr std::uint16_t hihat_class = 1;
 
-// Counts here stay far below 65,536: at most 128 zones of 7 generators.
+// Counts here stay far below 65,536: at most 128 zones of 7 generators;
+// sizes below 2^32, which sf2_instrument checks.
 void put_u16(std::string& out, std::uint64_t value)
 {
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+    little_endian::append_u16(out, static_cast<std::uint16_t>(value));
 }
 
 void put_u32(std::string& out, std::uint64_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    little_endian::append_u32(out, static_cast<std::uint32_t>(value));
 }
 
 void put_chunk(std::string& out, std::string_view id, const std::string& body)
@@ -223,12 +223,12 @@ void sample_headers(const instrument_kit& kit, const std::vector<note_assignment
         // at least 8 inside the ends and at least 32 apart.
         put_u32(headers, start_points + sf2_loop_margin_points);
         put_u32(headers, end_points - sf2_loop_margin_points);
-        put_u32(headers, rate_hz);
+        put_u32(headers, pcm::rate_hz);
         headers.push_back(static_cast<char>(notes[index].note));  // original pitch
         headers.push_back(0);                                      // pitch correction
         put_u16(headers, 0);                                       // sample link
         put_u16(headers, mono_sample);
-        start_points = end_points + sf2_padding_bytes / 2;
+        start_points = end_points + sf2_padding_bytes / sf2_point_bytes;
     }
     put_record_name(headers, "EOS");
     headers += zeros(26);
@@ -251,7 +251,7 @@ std::string pdta_list(const instrument_kit& kit, const std::vector<note_assignme
 
 std::uint32_t sf2_sample_points(std::uint32_t data_bytes)
 {
-    const std::uint32_t points = data_bytes / 2;
+    const std::uint32_t points = data_bytes / sf2_point_bytes;
     return points < sf2_min_sample_points ? sf2_min_sample_points : points;
 }
 
@@ -264,7 +264,7 @@ sf2_layout sf2_instrument(const instrument_kit& kit, const std::vector<note_assi
         if (notes[i].source == note_source::unmapped)
             continue;
         layout.samples.push_back(i);
-        sample_bytes += 2 * std::uint64_t{sf2_sample_points(kit.samples[i].data_bytes)} + sf2_padding_bytes;
+        sample_bytes += sf2_point_bytes * std::uint64_t{sf2_sample_points(kit.samples[i].data_bytes)} + sf2_padding_bytes;
     }
     const std::string info = info_list(kit);
     const std::string pdta = pdta_list(kit, notes, layout.samples);

@@ -27,7 +27,7 @@ bool holds_the_sample(kit_reader& kit, const kit_entry& entry, const std::string
     if (open_input_file(path, read_pattern::whole_kit, file) != open_result::opened)
         return false;
     bool same = file.size_bytes == static_cast<std::int64_t>(wav_header_bytes + entry.data_bytes);
-    const auto header = wav_header(entry.data_bytes, kit_format::sample_rate_hz);
+    const auto header = wav_header(entry.data_bytes);
     unsigned char head[wav_header_bytes];
     same = same && read_input(file, head, sizeof head) == sizeof head &&
            std::memcmp(head, header.data(), sizeof head) == 0;

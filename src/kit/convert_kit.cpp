@@ -127,7 +127,7 @@ std::string seconds_text(std::int64_t data_bytes)
 {
     // Rounded to the nearest millisecond in integers: no locale can make the
     // decimal point a comma.
-    constexpr std::int64_t bytes_per_second = kit_format::bytes_per_value * kit_format::sample_rate_hz;
+    constexpr std::int64_t bytes_per_second = pcm::bytes_per_frame * pcm::rate_hz;
     const std::int64_t milliseconds = (data_bytes * 1000 + bytes_per_second / 2) / bytes_per_second;
     char text[32];
     std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(milliseconds / 1000),

@@ -13,6 +13,8 @@
 //               (none when the length is 0 or less); the next entry follows
 #pragma once
 
+#include "wav/pcm.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,11 +35,10 @@ inline constexpr std::size_t entry_head_bytes = name_bytes + gap_bytes + length_
 // A count above this rejects the kit; a length above this ends it.
 inline constexpr std::int32_t max_sample_count = 10000;
 inline constexpr std::int32_t max_sample_length = 10000000;  // 16-bit values
-inline constexpr std::uint32_t bytes_per_value = 2;
+// Every sample is of the one sound of pcm.h (mono, 16-bit): a length counts
+// its frames.
+inline constexpr std::uint32_t bytes_per_value = pcm::bytes_per_frame;
 inline constexpr std::uint32_t max_data_bytes = max_sample_length * bytes_per_value;
-
-// Every sample is mono, 16-bit, at this rate.
-inline constexpr std::uint32_t sample_rate_hz = 44100;
 
 // The count a kit stores for so many entries: one more, as the tool
 // assumes and our kits do.

@@ -130,7 +130,7 @@ sample_read read_sample(kit_job& job, sample_buffer& buffer, const kit_entry& en
 outcome write_sample_file(kit_job& job, const std::string& name, sample_buffer& buffer)
 {
     const output_settings& output = job.settings.output;
-    switch (write_wav(output.directory, name, buffer, kit_format::sample_rate_hz, output)) {
+    switch (write_wav(output.directory, name, buffer, output)) {
     case publish_result::written:
         return outcome::done;
     case publish_result::exists:

@@ -1,20 +1,13 @@
 #include "kit/reader.h"
 
+#include "wav/little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace zeverive {
 
 namespace {
-
-std::int32_t little_endian_i32(const unsigned char* bytes)
-{
-    const std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
-                                static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                static_cast<std::uint32_t>(bytes[3]) << 24;
-    return static_cast<std::int32_t>(value);
-}
 
 bool host_gave_a_reason(const input_file& file)
 {
@@ -130,7 +123,7 @@ read_result read_kit_head(kit_reader& reader)
     unsigned char count[kit_format::count_bytes];
     if (read_input(reader.file, count, sizeof count) != sizeof count)
         return short_read(reader.file);
-    reader.sample_count = little_endian_i32(count);
+    reader.sample_count = little_endian::i32_at(count);
     return read_result::ok;
 }
 
@@ -139,7 +132,7 @@ kit_entry parse_entry_head(const unsigned char* head, std::int64_t head_offset)
     kit_entry entry;
     const auto* name = reinterpret_cast<const char*>(head);
     entry.name.assign(name, std::find(name, name + kit_format::name_bytes, '\0'));
-    entry.length = little_endian_i32(head + kit_format::name_bytes + kit_format::gap_bytes);
+    entry.length = little_endian::i32_at(head + kit_format::name_bytes + kit_format::gap_bytes);
     entry.head_offset = head_offset;
     entry.data_offset = head_offset + static_cast<std::int64_t>(kit_format::entry_head_bytes);
     if (entry.length > 0 && entry.length <= kit_format::max_sample_length)

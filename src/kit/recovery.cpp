@@ -1,5 +1,7 @@
 #include "kit/recovery.h"
 
+#include "wav/little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -42,11 +44,7 @@ std::int64_t entry_end_or_head(const kit_entry& entry)
 
 std::int32_t stored_length(const unsigned char* head)
 {
-    const unsigned char* bytes = head + length_at;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                     static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+    return little_endian::i32_at(head + length_at);
 }
 
 // Every head a conversion accepts: names of any bytes, empty entries too.

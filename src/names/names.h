@@ -27,12 +27,16 @@ std::string utf8_text(std::string_view bytes);
 
 // ---- names without kit folders -----------------------------------------------
 
-// Whether the name ends in ".wav", ASCII letters in any case; every other
-// byte must match exactly.
+// The ending of every sample's file, which the names add where a sample's
+// name lacks it.
+inline constexpr std::string_view wav_ending = ".wav";
+
+// Whether the name ends in wav_ending, ASCII letters in any case; every
+// other byte must match exactly.
 bool ends_in_wav(std::string_view name);
 
 // The file name for a sample: its name without any directory or drive part,
-// with ".wav" appended unless it already ends so.
+// with wav_ending appended unless it already ends so.
 std::string output_name(const std::string& sample_name);
 
 // A kit's file name without ".drumkit" in any case.
@@ -53,7 +57,7 @@ inline constexpr std::size_t max_name_bytes = 255;
 std::string safe_name(const std::string& name);
 
 // The file name for a sample in a kit's own folder: its whole name made
-// safe, with ".wav" appended unless it already ends so.
+// safe, with wav_ending appended unless it already ends so.
 std::string whole_output_name(const std::string& sample_name);
 
 // The folder name for a kit: its file name's stem made safe.

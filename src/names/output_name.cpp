@@ -6,7 +6,7 @@ namespace zeverive {
 
 bool ends_in_wav(std::string_view name)
 {
-    return ends_but_ascii_case(name, ".wav");
+    return ends_but_ascii_case(name, wav_ending);
 }
 
 std::string output_name(const std::string& sample_name)
@@ -15,7 +15,7 @@ std::string output_name(const std::string& sample_name)
     // current directory.
     std::string name = sample_name.substr(name_part_start(sample_name));
     if (!ends_in_wav(sample_name))
-        name += ".wav";
+        name += wav_ending;
     return name;
 }
 

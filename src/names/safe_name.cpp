@@ -18,10 +18,10 @@ bool blank_or_dot(char c)
     return c == ' ' || c == '.';
 }
 
-// Where the stem of a name ends: before a ".wav" ending, else at its end.
+// Where the stem of a name ends: before its wav_ending, else at its end.
 std::size_t stem_bytes(const std::string& name)
 {
-    return ends_in_wav(name) ? name.size() - 4 : name.size();
+    return ends_in_wav(name) ? name.size() - wav_ending.size() : name.size();
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ std::string safe_name(const std::string& name)
 std::string whole_output_name(const std::string& sample_name)
 {
     const std::string name = safe_name(sample_name);
-    return ends_in_wav(name) ? name : name + ".wav";
+    return ends_in_wav(name) ? name : name + std::string(wav_ending);
 }
 
 std::string kit_folder_name(const std::string& kit_file_name)

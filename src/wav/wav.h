@@ -13,10 +13,9 @@ namespace zeverive {
 
 inline constexpr std::size_t wav_header_bytes = 44;
 
-// The canonical 44-byte header of a mono 16-bit PCM file, little-endian
-// whatever the host.
-std::array<unsigned char, wav_header_bytes> wav_header(std::uint32_t data_bytes,
-                                                      std::uint32_t rate_hz);
+// The canonical 44-byte header of a PCM file of the samples' sound (pcm.h),
+// little-endian whatever the host.
+std::array<unsigned char, wav_header_bytes> wav_header(std::uint32_t data_bytes);
 
 // A sample's file in memory: room for the header, then its data, in one
 // allocation of the file's size.
@@ -33,7 +32,6 @@ bool allocate_sample_buffer(sample_buffer& buffer, std::uint32_t data_bytes);
 // `name` in `directory`, complete or absent: written, exists, interrupted
 // or fatal (each but written with its line printed).
 publish_result write_wav(const std::string& directory, const std::string& name,
-                         sample_buffer& buffer, std::uint32_t rate_hz,
-                         const output_settings& settings);
+                         sample_buffer& buffer, const output_settings& settings);
 
 }  // namespace zeverive

@@ -1,20 +1,10 @@
+#include "wav/little_endian.h"
+#include "wav/pcm.h"
 #include "wav/wav.h"
 
 namespace zeverive {
 
 namespace {
-
-void put_u16(unsigned char* at, std::uint16_t value)
-{
-    at[0] = static_cast<unsigned char>(value & 0xFF);
-    at[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void put_u32(unsigned char* at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
-}
 
 void put_tag(unsigned char* at, const char (&tag)[5])
 {
@@ -24,26 +14,29 @@ void put_tag(unsigned char* at, const char (&tag)[5])
 
 }  // namespace
 
-std::array<unsigned char, wav_header_bytes> wav_header(std::uint32_t data_bytes,
-                                                      std::uint32_t rate_hz)
+std::array<unsigned char, wav_header_bytes> wav_header(std::uint32_t data_bytes)
 {
-    constexpr std::uint16_t channels = 1;
-    constexpr std::uint16_t bits_per_sample = 16;
-    constexpr std::uint16_t block_align = channels * bits_per_sample / 8;
+    using little_endian::put_u16;
+    using little_endian::put_u32;
+    // The sizes of what follows the RIFF size field up to the data, and of
+    // the fmt chunk's body.
+    constexpr std::uint32_t riff_bytes_before_data = wav_header_bytes - 8;
+    constexpr std::uint32_t fmt_body_bytes = 16;
+    constexpr std::uint16_t pcm_format = 1;
 
     std::array<unsigned char, wav_header_bytes> header{};
     unsigned char* at = header.data();
     put_tag(at + 0, "RIFF");
-    put_u32(at + 4, data_bytes + 36);
+    put_u32(at + 4, data_bytes + riff_bytes_before_data);
     put_tag(at + 8, "WAVE");
     put_tag(at + 12, "fmt ");
-    put_u32(at + 16, 16);
-    put_u16(at + 20, 1);  // PCM
-    put_u16(at + 22, channels);
-    put_u32(at + 24, rate_hz);
-    put_u32(at + 28, rate_hz * block_align);
-    put_u16(at + 32, block_align);
-    put_u16(at + 34, bits_per_sample);
+    put_u32(at + 16, fmt_body_bytes);
+    put_u16(at + 20, pcm_format);
+    put_u16(at + 22, pcm::channels);
+    put_u32(at + 24, pcm::rate_hz);
+    put_u32(at + 28, pcm::rate_hz * pcm::bytes_per_frame);
+    put_u16(at + 32, pcm::bytes_per_frame);
+    put_u16(at + 34, pcm::bits_per_value);
     put_tag(at + 36, "data");
     put_u32(at + 40, data_bytes);
     return header;

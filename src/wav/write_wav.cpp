@@ -13,10 +13,9 @@ bool allocate_sample_buffer(sample_buffer& buffer, std::uint32_t data_bytes)
 }
 
 publish_result write_wav(const std::string& directory, const std::string& name,
-                         sample_buffer& buffer, std::uint32_t rate_hz,
-                         const output_settings& settings)
+                         sample_buffer& buffer, const output_settings& settings)
 {
-    const auto header = wav_header(buffer.data_bytes, rate_hz);
+    const auto header = wav_header(buffer.data_bytes);
     std::memcpy(buffer.bytes.get(), header.data(), header.size());
     // Header and data in one write.
     return publish_file(

@@ -2,6 +2,8 @@
 // left whole, and the options that don't go with -t are refused.
 #include "harness.h"
 
+#include "wav/little_endian.h"
+
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -64,7 +66,8 @@ TEST_P(tested_kits, are_called_intact_or_damaged)
     const run_result result = dir.run({"-t", "k.drumkit"});
     EXPECT_EQ(result.exit_status, c.status);
     const std::string head = opened("k.drumkit") + "+ " +
-                             std::to_string(c.content[4] | c.content[5] << 8) + " samples\n";
+                             std::to_string(zeverive::little_endian::i32_at(c.content.data() + zeverive::kit_format::magic_bytes)) +
+                             " samples\n";
     EXPECT_EQ(result.output.substr(0, result.output.find("o damaged files")),
               lines(head + c.lines + (c.status == 0 ? "+ all kits are intact.\n" : "- some kits are damaged!\n")));
     expect_files(dir.work(), {{"k.drumkit", c.content}});

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "wav/little_endian.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -204,8 +206,7 @@ std::string as_text(const bytes& content)
 
 void put_u32(bytes& out, std::uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    zeverive::little_endian::append_u32(out, value);
 }
 
 void put_text(bytes& out, const char* text)

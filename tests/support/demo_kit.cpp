@@ -1,5 +1,8 @@
 #include "demo_kit.h"
 
+#include "wav/little_endian.h"
+#include "wav/pcm.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -7,7 +10,7 @@ namespace kit_builder {
 
 namespace {
 
-constexpr double rate_hz = 44100.0;
+constexpr double rate_hz = zeverive::pcm::rate_hz;
 constexpr double pi = 3.14159265358979323846;
 
 // A small deterministic noise source, so the demo kit is the same bytes on
@@ -32,9 +35,7 @@ bytes render(double seconds, const std::function<double(double)>& voice)
         double level = voice(static_cast<double>(i) / rate_hz);
         level = level > 1.0 ? 1.0 : (level < -1.0 ? -1.0 : level);
         const auto value = static_cast<std::int16_t>(std::lround(level * 30000.0));
-        const auto bits = static_cast<std::uint16_t>(value);
-        out.push_back(static_cast<unsigned char>(bits & 0xFF));
-        out.push_back(static_cast<unsigned char>(bits >> 8));
+        zeverive::little_endian::append_u16(out, static_cast<std::uint16_t>(value));
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "kit_builder.h"
 
 #include "kit/format.h"
+#include "wav/little_endian.h"
 
 #include <cstdio>
 
@@ -10,9 +11,7 @@ namespace {
 
 void put_i32(bytes& out, std::int32_t value)
 {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>((bits >> (8 * i)) & 0xFF));
+    zeverive::little_endian::append_u32(out, static_cast<std::uint32_t>(value));
 }
 
 }  // namespace

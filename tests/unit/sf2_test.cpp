@@ -3,6 +3,7 @@
 // record count and terminal record, every sample where its header says.
 #include "instrument/instrument.h"
 #include "kit_builder.h"
+#include "wav/little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,21 @@
 
 namespace {
 
+// The field's bytes, or std::out_of_range rather than a read past the end.
+const unsigned char* field(const std::string& bytes, std::size_t at, std::size_t field_bytes)
+{
+    static_cast<void>(bytes.at(at + field_bytes - 1));
+    return reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+}
+
 std::uint32_t u32(const std::string& bytes, std::size_t at)
 {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
-    return value;
+    return zeverive::little_endian::u32_at(field(bytes, at, 4));
 }
 
 std::uint16_t u16(const std::string& bytes, std::size_t at)
 {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes.at(at)) |
-                                      static_cast<unsigned char>(bytes.at(at + 1)) << 8);
+    return zeverive::little_endian::u16_at(field(bytes, at, 2));
 }
 
 struct chunk {
