@@ -172,8 +172,14 @@ function fileBytes(FS, fsPath) {
 const pointSamples = 4096;
 const littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
 
+// What the tool gives every sample's file, as its names and its WAV header
+// say (src/names/names.h, src/wav/pcm.h): the ending, and one sound, mono
+// 16-bit PCM, so that a frame is one Int16.
+const wavEnding = /\.wav$/i;
+const bytesPerFrame = 2;
+
 // A picture of a WAV file the tool wrote: the lowest and highest sample in
-// each of `columns` stretches, and its length.
+// each of `columns` stretches.
 function waveSummary(bytes, columns) {
     const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     let offset = 12;
@@ -191,14 +197,14 @@ function waveSummary(bytes, columns) {
     }
     const peaks = new Float32Array(columns * 2);
     if (dataStart < 0)
-        return { seconds: 0, peaks };
-    const frames = Math.floor(dataBytes / 2);
+        return { peaks };
+    const frames = Math.floor(dataBytes / bytesPerFrame);
     // On a little-endian machine (every one a browser runs on) the samples
     // are read as they lie when they start on an even address; a DataView
     // is several times slower.
-    const aligned = littleEndian && (bytes.byteOffset + dataStart) % 2 === 0;
+    const aligned = littleEndian && (bytes.byteOffset + dataStart) % bytesPerFrame === 0;
     const samples = aligned ? new Int16Array(bytes.buffer, bytes.byteOffset + dataStart, frames)
-        : Int16Array.from({ length: frames }, (_, frame) => view.getInt16(dataStart + 2 * frame, true));
+        : Int16Array.from({ length: frames }, (_, frame) => view.getInt16(dataStart + bytesPerFrame * frame, true));
     for (let column = 0; column < columns; ++column) {
         const first = Math.floor(column * frames / columns);
         const end = Math.min(frames, Math.max(first + 1, Math.floor((column + 1) * frames / columns)));
@@ -215,7 +221,7 @@ function waveSummary(bytes, columns) {
         peaks[2 * column] = low / 32768;
         peaks[2 * column + 1] = high / 32767;
     }
-    return { seconds: frames / 44100, peaks };
+    return { peaks };
 }
 
 async function run(request) {
@@ -230,7 +236,7 @@ async function run(request) {
                 continue;
             const bytes = fileBytes(FS, file.fsPath);
             const entry = { path: file.path, bytes: bytes.length };
-            if (/\.wav$/i.test(file.path))
+            if (wavEnding.test(file.path))
                 entry.wave = waveSummary(bytes, request.waveColumns || 200);
             reply.files.push(entry);
         }
@@ -240,7 +246,7 @@ async function run(request) {
 
 function convertedFile(path) {
     const bytes = fileBytes(converted.FS, converted.root + '/' + path);
-    return new Blob([bytes], { type: /\.wav$/i.test(path) ? 'audio/wav' : 'application/octet-stream' });
+    return new Blob([bytes], { type: wavEnding.test(path) ? 'audio/wav' : 'application/octet-stream' });
 }
 
 self.onmessage = async (event) => {
