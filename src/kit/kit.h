@@ -89,7 +89,7 @@ std::string choose_kit_folder(const std::string& kit_path, const std::string& ki
 // sample's note, and a note depends on the whole kit.
 std::vector<std::string> sample_names(const std::string& path);
 
-// Seconds of 16-bit mono sound at 44,100 Hz in so many bytes, with three
+// Seconds of the samples' sound (wav/pcm.h) in so many bytes, with three
 // decimals.
 std::string seconds_text(std::int64_t data_bytes);
 

@@ -11,6 +11,8 @@ namespace zeverive {
 namespace {
 
 constexpr std::size_t head_bytes = kit_format::entry_head_bytes;
+// A length counts values of this many bytes.
+constexpr std::int64_t value_bytes = kit_format::bytes_per_value;
 // A chain of so many entries with data, whatever their names, settles: a
 // chain through noise or silence breaks long before. Quiet sound reads as
 // heads of tiny lengths, so only entries of some length count.
@@ -449,9 +451,10 @@ std::int64_t find_next_entry(recovery_walk& walk, std::int64_t from)
 bool one_byte_from(const kit_entry& entry, std::int64_t found)
 {
     const std::int64_t bytes = found - entry.data_offset;
-    if (bytes < 0 || bytes % 2 != 0 || bytes / 2 > std::int64_t{0xFFFFFFFF})
+    if (bytes < 0 || bytes % value_bytes != 0 || bytes / value_bytes > std::int64_t{0xFFFFFFFF})
         return false;
-    const std::uint32_t changed = static_cast<std::uint32_t>(bytes / 2) ^ static_cast<std::uint32_t>(entry.length);
+    const std::uint32_t changed =
+        static_cast<std::uint32_t>(bytes / value_bytes) ^ static_cast<std::uint32_t>(entry.length);
     int bytes_changed = 0;
     for (int shift = 0; shift < 32; shift += 8)
         bytes_changed += ((changed >> shift) & 0xFF) != 0 ? 1 : 0;
@@ -473,7 +476,8 @@ bool entry_leads_to(recovery_walk& walk, std::int64_t from, std::int64_t found)
         const std::size_t last = bytes - head_bytes;
         for (std::size_t i = 0; i <= last; ++i) {
             const std::int64_t data_bytes = found - (at + static_cast<std::int64_t>(i)) - heads;
-            if (data_bytes >= 2 && data_bytes % 2 == 0 && stored_length(block.data() + i) == data_bytes / 2)
+            if (data_bytes >= value_bytes && data_bytes % value_bytes == 0 &&
+                stored_length(block.data() + i) == data_bytes / value_bytes)
                 return true;
         }
         at += static_cast<std::int64_t>(last + 1);
@@ -509,10 +513,10 @@ std::int64_t find_last_entry(recovery_walk& walk, const kit_entry& entry)
         for (std::size_t i = 0; i <= last; ++i) {
             const std::int64_t offset = at + static_cast<std::int64_t>(i);
             const std::int64_t data_bytes = size - offset - heads;
-            if (data_bytes < 2 * settling_length)
+            if (data_bytes < value_bytes * settling_length)
                 return -1;
             const unsigned char* head = block.data() + i;
-            if (data_bytes % 2 != 0 || stored_length(head) != data_bytes / 2)
+            if (data_bytes % value_bytes != 0 || stored_length(head) != data_bytes / value_bytes)
                 continue;
             const bool named = printable_name(head) || all_zero(head, kit_format::name_bytes);
             if (one_byte_from(entry, offset) || (named && entry_leads_to(walk, entry.data_offset, offset)))

@@ -55,14 +55,15 @@ void fill_pcm(unsigned char* out, std::size_t values, std::uint32_t seed)
     std::uint32_t state = seed * 2654435761u + 1;
     for (std::size_t i = 0; i < values; ++i) {
         state = state * 1664525u + 1013904223u;
-        out[2 * i] = static_cast<unsigned char>(state >> 16);
-        out[2 * i + 1] = static_cast<unsigned char>(state >> 24);
+        // The generator's high half: its low bits repeat too soon.
+        zeverive::little_endian::put_u16(out + zeverive::kit_format::bytes_per_value * i,
+                                         static_cast<std::uint16_t>(state >> 16));
     }
 }
 
 bytes pcm(std::size_t values, std::uint32_t seed)
 {
-    bytes out(values * 2);
+    bytes out(values * zeverive::kit_format::bytes_per_value);
     fill_pcm(out.data(), values, seed);
     return out;
 }
