@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include "names/text.h"
 #include "wav/little_endian.h"
 
 #include <algorithm>
@@ -464,10 +465,7 @@ void expect_readable_wavs(const std::string& directory)
     for (auto it = fs::recursive_directory_iterator(directory, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         const std::string name = fs::relative(it->path(), directory).string();
-        std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool is_wav = lower.size() > 4 && lower.substr(lower.size() - 4) == ".wav";
+        const bool is_wav = name.size() > 4 && zeverive::ends_but_ascii_case(name, ".wav");
         if (!is_wav || !it->is_regular_file())
             continue;
         // Files a test put there itself, to stand in the tool's way, aren't WAVs.
