@@ -177,6 +177,8 @@ const littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
 // 16-bit PCM, so that a frame is one Int16.
 const wavEnding = /\.wav$/i;
 const bytesPerFrame = 2;
+// The lowest value of a frame, below zero; the highest is one less.
+const fullScale = 2 ** (8 * bytesPerFrame - 1);
 
 // A picture of a WAV file the tool wrote: the lowest and highest sample in
 // each of `columns` stretches.
@@ -218,8 +220,8 @@ function waveSummary(bytes, columns) {
             if (value < low) low = value;
             if (value > high) high = value;
         }
-        peaks[2 * column] = low / 32768;
-        peaks[2 * column + 1] = high / 32767;
+        peaks[2 * column] = low / fullScale;
+        peaks[2 * column + 1] = high / (fullScale - 1);
     }
     return { peaks };
 }
