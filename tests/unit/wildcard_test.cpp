@@ -1,9 +1,11 @@
 // The one wildcard rule: the POSIX search keeps case, the note map ignores
 // it by the kit folders' folding table; both take "?" for one character.
 #include "names/text.h"
+#include "names/utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -77,6 +79,25 @@ INSTANTIATE_TEST_SUITE_P(
                     match_case{"\xC5\xBF", "S", false, true},                                     // long s
                     match_case{"\xCE\xA3*", "\xCF\x83\xCE\xB1", false, true},                     // Σ, σα
                     match_case{"kick", "kick", true, true}, match_case{"kick", "kicks", false, false}));
+
+// Ignoring case, a character matches exactly where the kit folders' key
+// calls two names one: every character against the one its key is, on
+// every code point; keeping case, only against itself.
+TEST(wildcard_match, ignores_case_by_the_kit_folders_key_for_every_character)
+{
+    for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+        if ((code >= 0xD800 && code <= 0xDFFF) || code == U'*' || code == U'?')
+            continue;
+        std::string character;
+        zeverive::utf8::append(character, code);
+        std::string key;
+        zeverive::utf8::append(key, zeverive::folded(code));
+        ASSERT_EQ(zeverive::fold_case(character), zeverive::fold_case(key)) << std::hex << static_cast<std::uint32_t>(code);
+        ASSERT_TRUE(zeverive::wildcard_match(character, key, letter_case::ignored)) << std::hex << static_cast<std::uint32_t>(code);
+        ASSERT_TRUE(zeverive::wildcard_match(key, character, letter_case::ignored)) << std::hex << static_cast<std::uint32_t>(code);
+        ASSERT_EQ(zeverive::wildcard_match(character, key, letter_case::kept), key == character) << std::hex << static_cast<std::uint32_t>(code);
+    }
+}
 
 TEST(wildcard_match, hostile_pattern_ends_quickly)
 {
