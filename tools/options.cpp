@@ -5,9 +5,9 @@
 //   zeverive-options with             for each mode, what it refuses and takes
 // To bring a document up to date, put in what it prints.
 #include "driver/options.h"
+#include "names/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -42,8 +42,8 @@ std::string man_heading(const option& row)
         names.push_back(std::string("-") + letter);
     names.push_back("--" + std::string(row.long_name));
     std::string value(row.value.name);
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    for (char& c : value)
+        c = zeverive::ascii_lower(c);
     std::string heading;
     if (value.empty()) {
         heading = names.size() == 1 ? ".B" : ".BR";
