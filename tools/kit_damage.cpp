@@ -52,7 +52,11 @@ bytes drum_data(std::mt19937& random)
 // length that fits, as in samples that hold text or were cut from kits.
 bytes name_like_data(std::mt19937& random)
 {
-    bytes out = kit_builder::pcm(uniform(random, 100, 2000), static_cast<std::uint32_t>(random()));
+    // One draw a statement: the order in which a call's arguments are
+    // worked out is the compiler's, and the same seed must give the same
+    // kits from every compiler.
+    const auto seed = static_cast<std::uint32_t>(random());
+    bytes out = kit_builder::pcm(uniform(random, 100, 2000), seed);
     const char* fake = "snare 01\0\0\0\0\0\0";
     for (std::size_t at = uniform(random, 0, 64); at + 48 < out.size(); at += uniform(random, 60, 400)) {
         std::copy(fake, fake + 14, out.begin() + static_cast<std::ptrdiff_t>(at));
@@ -69,8 +73,10 @@ bytes name_like_data(std::mt19937& random)
 bytes sample_data(std::mt19937& random)
 {
     switch (uniform(random, 0, 5)) {
-    case 0:
-        return kit_builder::pcm(uniform(random, 50, 3000), static_cast<std::uint32_t>(random()));
+    case 0: {
+        const auto seed = static_cast<std::uint32_t>(random());
+        return kit_builder::pcm(uniform(random, 50, 3000), seed);
+    }
     case 1:
         return name_like_data(random);
     case 2:
