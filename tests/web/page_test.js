@@ -1,20 +1,22 @@
 'use strict';
-// The page in a real browser: Debian's chromium, driven headless from
-// file:// by playwright-core, against the native tool on the same kits.
+// The page in a real browser from file://, against the native tool on the
+// same kits: Debian's chromium, firefox-esr or WebKitGTK (see browsers.js).
 //
-//   node page_test.js CASE --page zeverive.html --zeverive BIN --kitgen BIN
-//        --kitfolder BIN --demo demo.drumkit --modules web/node_modules
-//        --chromium /usr/bin/chromium --scratch DIR [--screenshot FILE]
+//   node page_test.js CASE --browser chromium|firefox|webkit --page zeverive.html
+//        --zeverive BIN --kitgen BIN --kitfolder BIN --demo demo.drumkit
+//        --modules web/node_modules --scratch DIR [--screenshot FILE]
+//        [--chromium BIN] [--firefox BIN] [--webkitdriver BIN --minibrowser BIN]
 //
-// CASE: conversion, play, keyboard or layout. Every case fails when the page
-// asks for anything but file:, data: and blob: URLs or logs an error.
-// Exits 77 (a skip) when playwright-core can't be loaded.
+// CASE: conversion, drop, play, keyboard or layout. Every case fails when
+// the page asks for anything but file:, data: and blob: URLs or logs an
+// error. Exits 77 (a skip) when the browser's driver module can't be loaded.
 
 const assert = require('node:assert/strict');
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
+const { openBrowser, Missing } = require('./browsers.js');
 
 const formats = 'hydrogen,drumgizmo,sf2,sfz';
 const skipStatus = 77;
@@ -26,12 +28,16 @@ function parseArguments(argv) {
             throw new Error(`bad argument ${argv[i]}`);
         options[argv[i].slice(2)] = argv[i + 1];
     }
-    for (const needed of ['page', 'zeverive', 'kitgen', 'kitfolder', 'demo', 'modules', 'chromium', 'scratch'])
+    const browserNeeds = { chromium: ['chromium'], firefox: ['firefox'], webkit: ['webkitdriver', 'minibrowser'] };
+    if (!browserNeeds[options.browser])
+        throw new Error('--browser must be chromium, firefox or webkit');
+    for (const needed of ['page', 'zeverive', 'kitgen', 'kitfolder', 'demo', 'modules', 'scratch',
+                          ...browserNeeds[options.browser]])
         if (!options[needed])
             throw new Error(`--${needed} is missing`);
     // The native runs happen in the scratch folder.
     for (const [key, value] of Object.entries(options))
-        if (key !== 'case')
+        if (key !== 'case' && key !== 'browser')
             options[key] = path.resolve(value);
     return options;
 }
@@ -124,7 +130,10 @@ function makeKits(options) {
         // Cut inside the second sample's data: the first is whole, the
         // second written with silence for its missing end.
         'cut.drumkit': whole.subarray(0, whole.length - 7000),
-        'hostile.drumkit': fs.readFileSync(Buffer.concat([Buffer.from(made + '/'), hostileFile])),
+        // One name (as long as the one it replaces) holds 0x96, an en dash in
+        // Windows-1252.
+        'hostile.drumkit': replaceBytes(fs.readFileSync(Buffer.concat([Buffer.from(made + '/'), hostileFile])),
+            Buffer.from('Cowbell'), Buffer.from([...Buffer.from('Snare'), 0x96, ...Buffer.from('1')])),
         'notakit.drumkit': Buffer.from('not a kit at all\n'),
     };
     const rock = fs.readFileSync(path.join(made, 'rock.drumkit'));
@@ -151,6 +160,12 @@ function makeKits(options) {
         fs.writeFileSync(path.join(native, 'kits', kitPath), bytes);
     }
     return { pickedFiles, native, kitPaths };
+}
+
+function replaceBytes(bytes, from, to) {
+    const at = bytes.indexOf(from);
+    assert.ok(at >= 0 && bytes.indexOf(from, at + 1) < 0, `${from} is not once in the kit`);
+    return Buffer.concat([bytes.subarray(0, at), to, bytes.subarray(at + from.length)]);
 }
 
 function comparePaths(a, b) {
@@ -277,46 +292,71 @@ function zipEntries(bytes) {
     return found;
 }
 
+// The flags of every local header, walked from the start of the zip.
+function localFlags(bytes) {
+    const flags = [];
+    let at = 0;
+    while (bytes.readUInt32LE(at) === 0x04034b50) {
+        flags.push(bytes.readUInt16LE(at + 6));
+        at += 30 + bytes.readUInt16LE(at + 18) + bytes.readUInt16LE(at + 26) + bytes.readUInt16LE(at + 28);
+    }
+    return flags;
+}
+
+// Folders ("x/") and files in the order of a walk that takes each folder's
+// names in code-point order and enters a folder where it is met.
+function depthFirst(keys) {
+    const children = new Map();
+    for (const key of keys) {
+        const parent = key.slice(0, key.slice(0, -1).lastIndexOf('/') + 1);
+        if (!children.has(parent))
+            children.set(parent, []);
+        children.get(parent).push(key);
+    }
+    const order = [];
+    const walk = (folder) => {
+        const name = (key) => key.slice(folder.length).replace(/\/$/, '');
+        const names = (children.get(folder) || []).sort((a, b) => comparePaths(name(a), name(b)));
+        for (const key of names) {
+            order.push(key);
+            if (key.endsWith('/'))
+                walk(key);
+        }
+    };
+    walk('');
+    return order;
+}
+
 // ---- the browser ----------------------------------------------------------------------
 
-async function openPage(options, context) {
-    const page = await context.newPage();
-    const problems = [];
-    page.on('request', (request) => {
-        const url = request.url();
-        if (!/^(file|data|blob):/.test(url))
-            problems.push(`request for ${url}`);
-    });
-    page.on('console', (message) => {
-        if (message.type() === 'error')
-            problems.push(`console error: ${message.text()}`);
-    });
-    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+// page: a handle from browsers.js.
+async function openPage(options, browser, look) {
+    const page = await browser.newPage(look);
     // For the report of a failure: what the page said last.
     options.lastPage = page;
-    options.lastProblems = problems;
     const opened = Date.now();
     await page.goto('file://' + path.resolve(options.page));
-    await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
-    return { page, problems, readyMs: Date.now() - opened };
+    await page.waitFor(() => document.body.dataset.ready === 'true', null, 30000);
+    return { page, readyMs: Date.now() - opened };
 }
 
 const conversionsDone = (page) => page.evaluate(() => Number(document.body.dataset.conversions || 0));
 
 async function waitForConversion(page, before) {
-    await page.waitForFunction((count) => Number(document.body.dataset.conversions || 0) > count,
-        before, { timeout: 120000 });
+    await page.waitFor((count) => Number(document.body.dataset.conversions || 0) > count, before, 120000);
 }
 
 async function choose(page, files) {
     const before = await conversionsDone(page);
-    await page.setInputFiles('#kit-files', files);
+    await page.setFiles('#kit-files', files);
     await waitForConversion(page, before);
 }
 
+const textOf = (page, selector) => page.evaluate((query) => document.querySelector(query)?.textContent, selector);
+
 // The page's cards, read back: per kit its path, state line, log and rows.
 function readCards(page) {
-    return page.$$eval('article.kit', (cards) => cards.map((card) => ({
+    return page.evaluate(() => Array.from(document.querySelectorAll('article.kit'), (card) => ({
         path: card.dataset.path,
         state: card.dataset.state,
         stateLine: card.querySelector('.state')?.textContent,
@@ -334,20 +374,21 @@ function readCards(page) {
 }
 
 async function download(page, trigger, file) {
-    const [saved] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), trigger()]);
-    assert.equal(saved.suggestedFilename(), 'zeverive-kits.zip');
-    await saved.saveAs(file);
-    return fs.readFileSync(file);
+    const saved = await page.download(trigger);
+    assert.equal(saved.name, 'zeverive-kits.zip');
+    fs.writeFileSync(file, saved.bytes);
+    return saved.bytes;
 }
 
 // ---- the cases ----------------------------------------------------------------------------
 
 // The table against `zeverive -l`, each kit's state and log against the
 // native run's, the zip against the native folders, byte for byte.
-async function conversionCase(options, context) {
+async function conversionCase(options, browser) {
     const kits = makeKits(options);
-    const { page, problems } = await openPage(options, context);
-    await choose(page, kits.pickedFiles);
+    const { page } = await openPage(options, browser);
+    // Chosen last to first: the page sorts them by path.
+    await choose(page, [...kits.pickedFiles].reverse());
     const cards = await readCards(page);
     assert.deepEqual(cards.map((card) => card.path), kits.kitPaths, 'the kits are not in sorted path order');
 
@@ -403,13 +444,26 @@ async function conversionCase(options, context) {
     }
 
     const byName = new Map(cards.map((card) => [card.path, card]));
-    assert.match(byName.get('cut.drumkit').stateLine, /^Failed: - unexpected end of file!/);
-    assert.match(byName.get('notakit.drumkit').stateLine, /^Failed: .*not a \.drumkit file!/);
-    for (const name of ['Café Becken', 'Hi“Hat” open'])
+    // A failed kit's card says the tool's own failure, in the page's words,
+    // and how many of its samples the zip holds.
+    const writtenSamples = (folder) => [...written.keys()].filter((key) => key.startsWith(folder) && key.endsWith('.wav')).length;
+    assert.ok(writtenSamples('cut/') > 0, 'the cut kit wrote samples natively');
+    assert.equal(byName.get('cut.drumkit').stateLine,
+        `Failed: unexpected end of file! file must be corrupt! ${writtenSamples('cut/')} samples are still in the zip.`);
+    assert.match(byName.get('notakit.drumkit').stateLine, /^Failed: (?!- ).*not a \.drumkit file! No sample of it is in the zip\.$/);
+    assert.equal(await textOf(page, '#report'), '7 kits: 5 converted, 2 failed');
+    for (const card of cards)
+        assert.doesNotMatch(card.stateLine, /(^|: )(\+|-|o|->|-->) |-r\b/, `the state of ${card.path} speaks the tool's words`);
+    for (const name of ['Café Becken', 'Hi“Hat” open', 'Snare–1'])
         assert.ok(byName.get('hostile.drumkit').rows.some((row) => row.name === name),
             `the Windows-1252 name ${name} is shown as -k reads it`);
 
-    const zip = zipEntries(await download(page, () => page.click('#download'), path.join(options.scratch, 'page.zip')));
+    const zipBytes = await download(page, () => page.click('#download'), path.join(options.scratch, 'page.zip'));
+    assert.match(await textOf(page, '#status'), /^Download started: zeverive-kits\.zip \((\d+ KB|\d+\.\d MB)\)\.$/);
+    const zip = zipEntries(zipBytes);
+    assert.deepEqual([...zip.keys()], depthFirst([...written.keys()]), 'the zip\'s entries are not in path order');
+    assert.deepEqual(localFlags(zipBytes).filter((flags) => !(flags & 0x0800)), [],
+        'a local header of the zip lacks the UTF-8 flag');
     const expectedFiles = written;
     assert.deepEqual([...zip.keys()].sort(), [...expectedFiles.keys()].sort(), 'the zip holds other paths than the native folders');
     for (const [name, bytes] of expectedFiles) {
@@ -418,11 +472,16 @@ async function conversionCase(options, context) {
         assert.ok(zip.get(name).equals(bytes), `${name} in the zip differs from the native file`);
     }
     assert.ok(zip.has('rock/') && zip.has('rock (2)/'), 'same-named kits get rock/ and rock (2)/');
+    assert.equal(await page.evaluate(() => document.getElementById('save-folder').hidden), browser.name !== 'chromium',
+        'Save to folder is offered just where the browser can write to a folder');
 
     // Without formats, the folders are those of `zeverive -k`.
     const before = await conversionsDone(page);
-    for (const box of await page.$$('input[name="format"]'))
-        await box.uncheck();
+    await page.evaluate(() => {
+        const boxes = document.querySelectorAll('input[name="format"]');
+        boxes.forEach((box) => { box.checked = false; });
+        boxes[0].dispatchEvent(new Event('change'));
+    });
     await waitForConversion(page, before);
     const plain = run(options.zeverive, ['-k', '-d', 'zeverive-kits', ...kitArgs], kits.native);
     assert.equal(plain.status, 3);
@@ -432,33 +491,150 @@ async function conversionCase(options, context) {
     for (const [name, bytes] of plainFiles)
         if (bytes !== null)
             assert.ok(plainZip.get(name).equals(bytes), `${name} (without formats) differs`);
-    return { page, problems };
+    return page;
+}
+
+// What Chromium gives a page from the disk on a drop: entries whose files
+// it refuses, the plain list of files beside them, and, with `folder`, a
+// folder that can't be walked. The files come from a picker of the test's.
+function dropPicked(withFolder) {
+    const files = Array.from(document.getElementById('test-drop').files);
+    const refusal = () => new DOMException('refused', 'EncodingError');
+    const items = files.map((file) => ({
+        kind: 'file',
+        webkitGetAsEntry: () => ({ isFile: true, isDirectory: false, name: file.name,
+                                   file: (resolve, reject) => setTimeout(() => reject(refusal())) }),
+    }));
+    const list = [...files];
+    if (withFolder) {
+        items.push({ kind: 'file', webkitGetAsEntry: () => ({
+            isFile: false, isDirectory: true, name: 'more kits',
+            createReader: () => ({ readEntries: (resolve, reject) => setTimeout(() => reject(refusal())) }),
+        }) });
+        list.push(new File([], 'more kits'));
+    }
+    // As in a browser, the lists are empty once the drop event is over.
+    let during = true;
+    const event = new Event('drop', { bubbles: true, cancelable: true });
+    Object.defineProperty(event, 'dataTransfer', { value: {
+        get items() { return during ? items : []; },
+        get files() { return during ? list : []; },
+    } });
+    document.getElementById('drop-zone').dispatchEvent(event);
+    during = false;
+}
+
+const folderMessage = "Folders can't be dropped on a page opened from the disk; choose the folder with the button.";
+
+// Drops as a page from the disk gets them, what a Mac adds to a zip, a zip
+// entry that climbs out, a zip without kits, the same file chosen twice,
+// and Cancel.
+async function dropCase(options, browser) {
+    fs.rmSync(options.scratch, { recursive: true, force: true });
+    fs.mkdirSync(options.scratch, { recursive: true });
+    const demo = fs.readFileSync(options.demo);
+    const file = (name, bytes) => {
+        fs.writeFileSync(path.join(options.scratch, name), bytes);
+        return path.join(options.scratch, name);
+    };
+    const entry = (name, bytes) => ({ name: Buffer.from(name), bytes });
+    const dropped = [
+        file('z.drumkit', demo),
+        file('notakit.drumkit', Buffer.from('not a kit\n')),
+        file('mac.zip', zipOf([entry('__MACOSX/._a.drumkit', Buffer.from('mac')), entry('._b.drumkit', Buffer.from('mac')),
+                               entry('../../old/kick.drumkit', demo), entry('a.drumkit', demo)])),
+        file('empty.zip', zipOf([entry('readme.txt', Buffer.from('no kits here\n'))])),
+    ];
+    const { page } = await openPage(options, browser);
+    await page.evaluate(() => {
+        const input = document.createElement('input');
+        Object.assign(input, { type: 'file', multiple: true, id: 'test-drop' });
+        document.body.prepend(input);
+    });
+    await page.setFiles('#test-drop', dropped);
+    let before = await conversionsDone(page);
+    await page.evaluate(dropPicked, true);
+    await waitForConversion(page, before);
+    const cards = await readCards(page);
+    assert.deepEqual(cards.map((card) => card.path), ['a.drumkit', 'notakit.drumkit', 'old/kick.drumkit', 'z.drumkit'],
+        'the dropped kits are not in path order, or a zip entry climbed out');
+    assert.deepEqual(cards.map((card) => card.state), ['converted', 'failed', 'converted', 'converted']);
+    const report = await textOf(page, '#report');
+    for (const line of ['4 kits: 3 converted, 1 failed', folderMessage, 'empty.zip holds no .drumkit file.',
+                        '2 Mac records (__MACOSX/, ._ files) left out.'])
+        assert.ok(report.includes(line), `the report "${report}" lacks "${line}"`);
+    const zip = zipEntries(await download(page, () => page.click('#download'), path.join(options.scratch, 'drop.zip')));
+    assert.ok(zip.has('kick/kick.wav') && zip.has('a/') && zip.has('z/'), 'the dropped kits are in the zip');
+    assert.deepEqual([...zip.keys()].filter((name) => name.split('/').includes('..')), []);
+
+    // A folder alone: said in the status, nothing run.
+    await page.evaluate(() => {
+        document.getElementById('test-drop').remove();
+        const input = document.createElement('input');
+        Object.assign(input, { type: 'file', id: 'test-drop' });
+        document.body.prepend(input);
+    });
+    await page.evaluate(dropPicked, true);
+    await page.waitFor((said) => document.getElementById('status').textContent === said, folderMessage, 30000);
+
+    // The same file chosen twice converts twice; a zip without kits is named.
+    for (let round = 0; round < 2; ++round)
+        await choose(page, [dropped[0]]);
+    await page.setFiles('#zip-files', [dropped[3]]);
+    await page.waitFor(() => document.getElementById('report').textContent ===
+        'No kits found. empty.zip holds no .drumkit file.', null, 30000);
+
+    // Cancel ends the run where it is, and the next choice runs anew.
+    const big = file('big.drumkit', fs.readFileSync(makeBigKit(options)));
+    before = await conversionsDone(page);
+    await page.setFiles('#kit-files', [big]);
+    await page.waitFor(() => window.zeverive.running === true, null, 30000);
+    await page.click('#cancel');
+    await waitForConversion(page, before);
+    assert.match(await textOf(page, '#status'), /^Cancelled: 1 kit dropped; /);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('article.kit').length), 0);
+    await choose(page, [dropped[0]]);
+    assert.equal((await readCards(page))[0].state, 'converted');
+    return page;
+}
+
+function makeBigKit(options) {
+    const big = path.join(options.scratch, 'made-big.drumkit');
+    assert.equal(run(options.kitgen, ['synthetic', big, '40', '1000000', 'big '], options.scratch).status, 0);
+    return big;
 }
 
 // A sample played from its button: the audio element gets the sample, as
 // long as the listing says it is.
-async function playCase(options, context) {
-    const { page, problems } = await openPage(options, context);
+async function playCase(options, browser) {
+    const { page } = await openPage(options, browser);
     await choose(page, [options.demo]);
     const rows = (await readCards(page))[0].rows;
-    assert.equal(await page.isVisible('#player-bar'), false, 'the player shows before anything plays');
+    assert.equal(await page.evaluate(() => document.getElementById('player-bar').hidden), true,
+        'the player shows before anything plays');
     for (const index of [0, 2]) {
-        await page.locator('tbody tr').nth(index).locator('button.play').click();
-        await page.waitForFunction((file) => {
+        await page.evaluate((row) => document.querySelectorAll('tbody tr')[row].querySelector('button.play').click(), index);
+        await page.waitFor((file) => {
             const player = document.getElementById('player');
             return player.dataset.path?.endsWith('/' + file) && Number.isFinite(player.duration) && player.duration > 0;
-        }, rows[index].file, { timeout: 60000 });
-        const duration = await page.$eval('#player', (player) => player.duration);
+        }, rows[index].file, 60000);
+        const duration = await page.evaluate(() => document.getElementById('player').duration);
         assert.ok(Math.abs(duration - Number(rows[index].seconds)) < 0.001,
             `${rows[index].name} plays for ${duration} s, the listing says ${rows[index].seconds}`);
-        assert.equal(await page.$eval('#now-playing', (node) => node.textContent), `demo: ${rows[index].name}`);
+        assert.equal(await textOf(page, '#now-playing'), `demo: ${rows[index].name}`);
     }
-    return { page, problems };
+    // A sound the browser can't play is said, not passed over.
+    await page.evaluate(() => {
+        const player = document.getElementById('player');
+        player.src = 'data:audio/wav;base64,AAAA';
+    });
+    await page.waitFor(() => /^Can't play demo: /.test(document.getElementById('status').textContent), null, 30000);
+    return page;
 }
 
 async function pressTabUntil(page, test, what) {
     for (let presses = 0; presses < 200; ++presses) {
-        await page.keyboard.press('Tab');
+        await page.press('Tab');
         if (await page.evaluate(test))
             return;
     }
@@ -467,41 +643,62 @@ async function pressTabUntil(page, test, what) {
 
 // The whole flow by keyboard: Tab to move, Enter to choose the kits, to
 // download, to open the log and to play, Space for a checkbox as anywhere.
-async function keyboardCase(options, context) {
-    const { page, problems } = await openPage(options, context);
+async function keyboardCase(options, browser) {
+    const { page } = await openPage(options, browser);
     // Asked for first, so that the browser has been told to hand the chooser
     // over before Enter opens it: asked for together with the key press, it
-    // was missed on a loaded machine.
-    const chooserShown = page.waitForEvent('filechooser', { timeout: 60000 });
+    // was missed on a loaded machine. Only playwright catches the chooser;
+    // under the other drivers the focused picker is given the file.
+    const chooserShown = browser.name === 'chromium' ? page.raw.waitForEvent('filechooser', { timeout: 60000 }) : null;
     await pressTabUntil(page, () => document.activeElement?.id === 'kit-files', 'the kit picker');
-    assert.equal(await page.$eval('#kit-files', (input) => input.labels[0].textContent), 'Choose kits');
+    assert.equal(await page.evaluate(() => document.getElementById('kit-files').labels[0].textContent), 'Choose kits');
     const before = await conversionsDone(page);
-    await page.keyboard.press('Enter');
-    const chooser = await chooserShown;
-    await chooser.setFiles([options.demo]);
+    if (chooserShown) {
+        await page.press('Enter');
+        const chooser = await chooserShown;
+        await chooser.setFiles([options.demo]);
+    } else {
+        await page.setFiles('#kit-files', [options.demo]);
+    }
     await waitForConversion(page, before);
 
     // A format box toggled by Space converts again without it.
     await page.evaluate(() => document.activeElement.blur());
     await pressTabUntil(page, () => document.activeElement?.value === 'sfz', 'the SFZ box');
     const again = await conversionsDone(page);
-    await page.keyboard.press('Space');
+    await page.press('Space');
     await waitForConversion(page, again);
-    assert.equal(await page.$eval('input[value="sfz"]', (box) => box.checked), false);
+    assert.equal(await page.evaluate(() => document.querySelector('input[value="sfz"]').checked), false);
 
     await pressTabUntil(page, () => document.activeElement?.id === 'download', 'Download zip');
-    const zip = zipEntries(await download(page, () => page.keyboard.press('Enter'), path.join(options.scratch, 'keys.zip')));
+    const zip = zipEntries(await download(page, () => page.press('Enter'), path.join(options.scratch, 'keys.zip')));
     assert.ok(zip.has('demo/kick.wav') && zip.has('demo/demo.sf2') && !zip.has('demo/demo.sfz'),
         'the zip by keyboard holds the kit without the format turned off');
 
     await pressTabUntil(page, () => document.activeElement?.tagName === 'SUMMARY', 'Details');
-    await page.keyboard.press('Enter');
-    assert.equal(await page.$eval('article.kit details', (details) => details.open), true);
+    await page.press('Enter');
+    assert.equal(await page.evaluate(() => document.querySelector('article.kit details').open), true);
     await pressTabUntil(page, () => document.activeElement?.classList.contains('play'), 'a play button');
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Play kick');
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => Number.isFinite(document.getElementById('player').duration), null, { timeout: 60000 });
-    return { page, problems };
+    await page.press('Enter');
+    // Where there is no sound device (Firefox here) the player fails, and
+    // the page says so; either way Enter reached the player.
+    await page.waitFor(() => Number.isFinite(document.getElementById('player').duration) ||
+        /^Can't play /.test(document.getElementById('status').textContent), null, 60000);
+    return page;
+}
+
+// The kit of awkward names, made once per run.
+function hostileKit(options) {
+    const folder = path.join(options.scratch, 'hostile');
+    if (!fs.existsSync(folder)) {
+        fs.mkdirSync(folder, { recursive: true });
+        assert.equal(run(options.kitfolder, ['kit', 'hostile', folder]).status, 0);
+    }
+    const name = fs.readdirSync(folder, { encoding: 'buffer' }).find((file) => file.toString('latin1').endsWith('.drumkit'));
+    const copy = path.join(options.scratch, 'hostile.drumkit');
+    fs.copyFileSync(Buffer.concat([Buffer.from(folder + '/'), name]), copy);
+    return copy;
 }
 
 // Screenshots at a phone's and a desktop's width, light and dark, kept in
@@ -510,20 +707,35 @@ async function layoutCase(options, browser) {
     fs.mkdirSync(options.scratch, { recursive: true });
     for (const [width, height] of [[360, 740], [1280, 800]]) {
         for (const scheme of ['light', 'dark']) {
-            const context = await browser.newContext({ viewport: { width, height }, colorScheme: scheme });
-            const { page, problems } = await openPage(options, context);
+            const { page } = await openPage(options, browser, { viewport: { width, height }, colorScheme: scheme });
+            const narrow = width < 640;
             await choose(page, [options.demo]);
+            const focused = await page.evaluate(() => document.activeElement === document.querySelector('article.kit'));
+            assert.equal(focused, narrow, `at ${width} px the first result ${narrow ? 'lacks' : 'takes'} the focus`);
+            if (narrow)
+                assert.ok(await page.evaluate(() => document.querySelector('article.kit').getBoundingClientRect().top < window.innerHeight),
+                    'the first result is not scrolled into view');
+
             const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
             assert.ok(overflow <= 0, `at ${width} px (${scheme}) the page is ${overflow} px too wide`);
             const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
             const dark = /rgb\((\d+), (\d+), (\d+)\)/.exec(background).slice(1).map(Number).every((channel) => channel < 80);
             assert.equal(dark, scheme === 'dark', `the ${scheme} scheme has the background ${background}`);
             const file = path.join(options.scratch, `page-${width}-${scheme}.png`);
-            await page.screenshot({ path: file, fullPage: true });
+            await page.screenshot(file, true);
             if (options.screenshot && width === 1280 && scheme === 'light')
-                await page.screenshot({ path: options.screenshot });
-            assert.deepEqual(problems, [], 'the page asked the network or logged an error');
-            await context.close();
+                await page.screenshot(options.screenshot, false);
+            // Beside names of 32 characters, too (after the pictures, which
+            // show the demo kit alone), Play stays one word.
+            await choose(page, [options.demo, hostileKit(options)]);
+            const wrapped = await page.evaluate(() => Array.from(document.querySelectorAll('button.play')).filter((button) => {
+                const range = document.createRange();
+                range.selectNodeContents(button);
+                return range.getClientRects().length !== 1;
+            }).length);
+            assert.equal(wrapped, 0, `at ${width} px ${wrapped} Play buttons wrap`);
+            assert.deepEqual(await page.problems(), [], 'the page asked the network or logged an error');
+            await page.close();
         }
     }
     console.log(`screenshots in ${options.scratch}`);
@@ -531,30 +743,33 @@ async function layoutCase(options, browser) {
 
 async function main() {
     const options = parseArguments(process.argv.slice(2));
-    let chromium;
+    fs.mkdirSync(options.scratch, { recursive: true });
+    let browser;
     try {
-        ({ chromium } = require(path.join(path.resolve(options.modules), 'playwright-core')));
+        browser = await openBrowser(options.browser, options);
     } catch (error) {
-        console.log(`web tests skipped: playwright-core not found in ${options.modules} (npm ci in web/): ${error.message}`);
+        if (!(error instanceof Missing))
+            throw error;
+        console.log(`web tests skipped: ${error.message}`);
         process.exit(skipStatus);
     }
-    const browser = await chromium.launch({ executablePath: options.chromium, args: ['--no-sandbox'] });
     try {
         await runCase(options, browser);
     } catch (error) {
-        if (options.lastPage && !options.lastPage.isClosed()) {
+        if (options.lastPage) {
             const said = await options.lastPage.evaluate(() => ({
                 status: document.getElementById('status')?.textContent,
                 report: document.getElementById('report')?.textContent,
                 focus: document.activeElement?.outerHTML?.slice(0, 200),
             })).catch((reason) => ({ unreadable: String(reason) }));
-            console.error('the page last said:', JSON.stringify(said), 'problems:', JSON.stringify(options.lastProblems));
+            const problems = await options.lastPage.problems().catch(() => []);
+            console.error('the page last said:', JSON.stringify(said), 'problems:', JSON.stringify(problems));
         }
         throw error;
     } finally {
         await browser.close();
     }
-    console.log(`web.${options.case}: passed`);
+    console.log(`web.${options.browser}.${options.case}: passed`);
 }
 
 async function runCase(options, browser) {
@@ -562,14 +777,12 @@ async function runCase(options, browser) {
         await layoutCase(options, browser);
         return;
     }
-    const cases = { conversion: conversionCase, play: playCase, keyboard: keyboardCase };
+    const cases = { conversion: conversionCase, drop: dropCase, play: playCase, keyboard: keyboardCase };
     const test = cases[options.case];
     if (!test)
         throw new Error(`no case ${options.case}`);
-    fs.mkdirSync(options.scratch, { recursive: true });
-    const context = await browser.newContext({ acceptDownloads: true });
-    const { problems } = await test(options, context);
-    assert.deepEqual(problems, [], 'the page asked the network or logged an error');
+    const page = await test(options, browser);
+    assert.deepEqual(await page.problems(), [], 'the page asked the network or logged an error');
 }
 
 main().catch((error) => {

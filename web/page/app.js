@@ -12,6 +12,8 @@ const page = {
     kits: [],          // the kits chosen, sorted by path
     generation: 0,     // bumped by every new choice; older runs are dropped
     converted: false,  // the worker holds the last conversion's files
+    readInPage: null,  // whether the worker can't read the user's files (WebKit on file://); null: not known yet
+    running: false,
     fileUrls: new Map(),
     timings: {},
 };
@@ -74,14 +76,60 @@ function ask(request, progress) {
 }
 
 function runTool(args, kits, extra = {}, progress) {
-    return ask({ type: 'run', args, kits: kits.map((kit) => ({ mountName: kit.mountName, blob: kit.blob })),
+    return ask({ type: 'run', args,
+                 kits: kits.map((kit) => ({ mountName: kit.mountName, blob: page.readInPage ? null : kit.blob })),
                  ...extra }, progress);
+}
+
+class Cancelled extends Error {}
+
+// Ending the worker is the only way to stop a run inside the tool; the
+// next choice gets a new one.
+async function cancelRun() {
+    page.worker.terminate();
+    ++page.generation;
+    for (const waiting of page.requests.values())
+        waiting.reject(new Cancelled('cancelled'));
+    page.requests.clear();
+    page.converted = false;
+    page.worker = await startWorker();
+}
+
+const readPieceBytes = 16 * 1024 * 1024;
+
+// Where the worker can't read the user's files, the page reads them, a
+// slice at a time, and hands them to the worker as memory before the run.
+async function holdKits(kits, stale) {
+    if (page.readInPage === null && kits.length)
+        page.readInPage = !(await ask({ type: 'probe', blob: kits[0].blob })).readable;
+    if (!page.readInPage)
+        return;
+    const held = [];
+    const transfer = [];
+    for (const [index, kit] of kits.entries()) {
+        setStatus(`Reading kit ${index + 1} of ${kits.length}…`, index / kits.length);
+        const pieces = [];
+        for (let at = 0; at < kit.blob.size; at += readPieceBytes)
+            pieces.push(await kit.blob.slice(at, at + readPieceBytes).arrayBuffer());
+        if (stale())
+            return;
+        held.push({ mountName: kit.mountName, size: kit.blob.size, pieceBytes: readPieceBytes, pieces });
+        transfer.push(...pieces);
+    }
+    await new Promise((resolve, reject) => {
+        const id = page.nextRequest++;
+        page.requests.set(id, { resolve, reject });
+        page.worker.postMessage({ type: 'hold', id, kits: held }, transfer);
+    });
 }
 
 // ---- gathering kits ----------------------------------------------------------
 
 const isKit = (name) => /\.drumkit$/i.test(name);
 const isZip = (name) => /\.zip$/i.test(name);
+// What a Mac adds when it packs or copies files: its own records of each
+// file (`._kick.drumkit`, in `__MACOSX/` in a zip), never kits.
+const isMacRecord = (path) => /(^|\/)__MACOSX\//.test(path) || /(^|\/)\._[^/]*$/.test(path);
 
 // Each kit: { path, size, blob or open(), from }. Files that are neither
 // kits nor zips are counted, not taken.
@@ -89,12 +137,20 @@ async function gatherKits(files) {
     const kits = [];
     const problems = [];
     let ignored = 0;
+    let macRecords = 0;
     for (const { file, path } of files) {
-        if (isKit(path)) {
+        if (isMacRecord(path)) {
+            ++macRecords;
+        } else if (isKit(path)) {
             kits.push({ path, size: file.size, blob: file });
         } else if (isZip(path)) {
             try {
-                for (const entry of await zipKits(file))
+                const entries = await zipKits(file);
+                const taken = entries.filter((entry) => !isMacRecord(entry.path));
+                macRecords += entries.length - taken.length;
+                if (!taken.length)
+                    problems.push(`${path} holds no .drumkit file.`);
+                for (const entry of taken)
                     kits.push({ path: entry.path, size: entry.size, open: entry.open, from: path });
             } catch (error) {
                 problems.push(`${path}: ${error.message}`);
@@ -103,6 +159,8 @@ async function gatherKits(files) {
             ++ignored;
         }
     }
+    if (macRecords)
+        problems.push(`${macRecords} Mac record${macRecords === 1 ? '' : 's'} (__MACOSX/, ._ files) left out.`);
     return { kits, problems, ignored };
 }
 
@@ -110,12 +168,38 @@ function pickedFiles(input) {
     return Array.from(input.files, (file) => ({ file, path: file.webkitRelativePath || file.name }));
 }
 
-// Dropped folders are walked to their last file.
-async function droppedFiles(dataTransfer) {
-    const entries = Array.from(dataTransfer.items || [])
-        .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry()).filter(Boolean);
+const folderDropMessage =
+    "Folders can't be dropped on a page opened from the disk; choose the folder with the button.";
+
+// What a drop brought, taken while the drop event lasts: the browser empties
+// its lists once the handler has returned.
+function takeDrop(dataTransfer) {
+    const items = Array.from(dataTransfer.items || []).filter((item) => item.kind === 'file');
+    return {
+        entries: items.map((item) => (item.webkitGetAsEntry && item.webkitGetAsEntry()) || null),
+        files: Array.from(dataTransfer.files || []),
+    };
+}
+
+// Dropped folders are walked to their last file. A page from the disk may
+// not walk them (Chromium refuses every entry's file there): the plain
+// files then come from the drop's own list, and a folder among them gets
+// a message instead.
+async function droppedFiles(drop) {
+    const entries = drop.entries.filter(Boolean);
     if (!entries.length)
-        return Array.from(dataTransfer.files, (file) => ({ file, path: file.name }));
+        return { files: drop.files.map((file) => ({ file, path: file.name })), problems: [] };
+    try {
+        return { files: await walkEntries(entries), problems: [] };
+    } catch (error) {
+        const isFolder = drop.entries.map((entry) => Boolean(entry && entry.isDirectory));
+        const files = drop.files.filter((file, index) => !isFolder[index])
+            .map((file) => ({ file, path: file.name }));
+        return { files, problems: isFolder.some(Boolean) ? [folderDropMessage] : [] };
+    }
+}
+
+async function walkEntries(entries) {
     const files = [];
     const visit = async (entry, prefix) => {
         if (entry.isFile) {
@@ -216,25 +300,34 @@ async function convert(chosenAt = performance.now()) {
 
     const kits = page.kits;
     setStatus(`Reading ${kits.length} kit${kits.length === 1 ? '' : 's'}…`, null);
-    await openKits(kits);
-    if (stale())
-        return;
-    const readable = kits.filter((kit) => !kit.unreadable);
-    assignMountNames(readable);
-    const { formats, options } = folderOptions();
-    const kitBytes = readable.reduce((sum, kit) => sum + kit.size, 0);
-
+    page.running = true;
+    element('cancel').hidden = false;
+    const phase = { name: 'reading' };
+    page.phase = phase;
     try {
+        await openKits(kits);
+        if (stale())
+            return;
+        const readable = kits.filter((kit) => !kit.unreadable);
+        assignMountNames(readable);
+        const { formats, options } = folderOptions();
+        const kitBytes = readable.reduce((sum, kit) => sum + kit.size, 0);
+        await holdKits(readable, stale);
+        if (stale())
+            return;
+        phase.name = 'listing';
         const listing = await runTool(['-l', ...options, '-d', outputFolder, ...kitArguments(readable)], readable);
         if (stale())
             return;
         let testing = null;
         if (page.knowsTestMode) {
+            phase.name = 'testing';
             setStatus('Testing the kits…', null);
             testing = await runTool(['-t', ...kitArguments(readable)], readable);
             if (stale())
                 return;
         }
+        phase.name = 'converting';
         setStatus('Converting…', 0);
         // The SoundFont reads the kits a second time.
         const passes = formats.includes('sf2') ? 2 : 1;
@@ -244,24 +337,62 @@ async function convert(chosenAt = performance.now()) {
         if (stale())
             return;
         page.converted = conversion.status >= 0;
-        showKits(kits, listing, testing, conversion);
+        const states = showKits(kits, listing, testing, conversion);
         page.timings.tableShown = performance.now();
-        const report = splitRun(conversion.log).report;
         const problem = memoryMessage(conversion);
-        showReport(problem || report[0] || '', problem ? false : conversion.status === 0);
+        showReport(problem || summaryLine(states), problem ? false : states.every((state) => state === 'converted'));
         setStatus(problem ? 'Stopped.' : `Done: ${describeStatus(conversion.status)}`, 1);
         element('download').disabled = !page.converted;
         element('save-folder').disabled = !page.converted;
     } catch (error) {
-        if (stale())
+        if (stale() || error instanceof Cancelled)
             return;
         showReport(/memory|allocation/i.test(error.message)
             ? 'The browser would not give this page the memory these kits need. ' +
               'Close other tabs and try again, convert fewer kits at a time, or use the zeverive program.'
             : `The conversion stopped: ${error.message}`, false);
         setStatus('Stopped.', 0);
+    } finally {
+        if (!stale()) {
+            page.running = false;
+            element('cancel').hidden = true;
+        }
     }
+    if (!stale())
+        conversionFinished();
+}
+
+const phaseWords = {
+    reading: 'nothing was run yet',
+    listing: 'nothing was converted',
+    testing: 'the kits were listed, not converted',
+    converting: 'their conversion was stopped and nothing of it kept',
+};
+
+async function cancel() {
+    if (!page.running)
+        return;
+    const count = page.kits.length;
+    const said = phaseWords[page.phase?.name] || 'nothing was kept';
+    page.running = false;
+    element('cancel').hidden = true;
+    element('download').disabled = true;
+    element('save-folder').disabled = true;
+    await cancelRun();
+    element('kits').replaceChildren();
+    showReport('', false);
+    setStatus(`Cancelled: ${count} kit${count === 1 ? '' : 's'} dropped; ${said}.`, 0);
     conversionFinished();
+}
+
+// `9 kits: 5 converted, 3 damaged, 1 failed`, the states that occur.
+function summaryLine(states) {
+    const counts = new Map();
+    for (const state of states)
+        counts.set(state, (counts.get(state) || 0) + 1);
+    const parts = ['converted', 'recovered', 'damaged', 'failed']
+        .filter((state) => counts.has(state)).map((state) => `${counts.get(state)} ${state}`);
+    return `${states.length} kit${states.length === 1 ? '' : 's'}: ${parts.join(', ')}`;
 }
 
 function describeStatus(status) {
@@ -308,6 +439,37 @@ function showKits(kits, listing, testing, conversion) {
         list.append(kitCard(kit, index, listed.get(toolPath), tested.get(toolPath),
                             convertedKits.get(toolPath), waves));
     });
+    return Array.from(list.children, (card) => card.dataset.state);
+}
+
+// What a kit's card says of it, in the page's words: the tool's line
+// without its prefix, and the way to the damaged kit's samples named as
+// the page offers it.
+function kitState(converted, verdict, writtenSamples) {
+    const state = conversionState(converted);
+    if (state.state === 'failed') {
+        const kept = writtenSamples === 0 ? 'No sample of it is in the zip.'
+            : `${writtenSamples} sample${writtenSamples === 1 ? ' is' : 's are'} still in the zip.`;
+        return { state: 'failed', line: `Failed: ${pageWords(state.line)} ${kept}` };
+    }
+    if (state.state === 'recovered')
+        return { state: 'recovered', line: `Recovered: ${pageWords(state.line)}` };
+    if (verdict && !verdict.intact) {
+        const more = verdict.notes.map((note) => /^o (\d+) more entr(?:y|ies) after the counted ones/.exec(note))
+            .find(Boolean);
+        const lost = more ? `${more[1]} sample${more[1] === '1' ? '' : 's'}` : 'an unknown number of samples';
+        return { state: 'damaged',
+                 line: `Damaged: ${lost} past the ones its count tells ${more && more[1] === '1' ? 'is' : 'are'} ` +
+                       'not in the zip. Tick Recover damaged kits to get them.' };
+    }
+    return { state: 'converted', line: 'Converted' };
+}
+
+// A line the tool printed, as the page says it: without the tool's prefix,
+// its bell, or a hint at an option the page gives another name.
+function pageWords(line) {
+    return line.replace(/\x07/g, '').replace(/^(-->|->|[-+o]) /, '')
+        .replace(/; -r recovers (them|from there)$/, '');
 }
 
 function kitCard(kit, index, listed, tested, converted, waves) {
@@ -327,17 +489,17 @@ function kitCard(kit, index, listed, tested, converted, waves) {
         card.append(make('p', { class: 'state failed' }, `Failed: ${kit.unreadable}`));
         return card;
     }
-    const state = converted ? conversionState(converted) : { state: 'failed', line: 'the tool did not open it' };
+    const verdict = tested ? testVerdict(tested) : null;
+    const writtenSamples = folder ? Array.from(waves.keys()).filter((path) => path.startsWith(folder + '/') && /\.wav$/i.test(path)).length : 0;
+    const state = converted ? kitState(converted, verdict, writtenSamples)
+        : { state: 'failed', line: 'Failed: the tool did not open it.' };
     card.dataset.state = state.state;
-    const stateWords = { converted: 'Converted', recovered: 'Recovered', failed: 'Failed' };
-    card.append(make('p', { class: `state ${state.state}` },
-        state.state === 'converted' ? 'Converted' : `${stateWords[state.state]}: ${state.line}`));
-    if (tested) {
-        const verdict = testVerdict(tested);
+    card.append(make('p', { class: `state ${state.state}` }, state.line));
+    if (verdict) {
         card.append(make('p', { class: `verdict ${verdict.intact ? 'intact' : 'damaged'}` },
-            `Test: ${verdict.line}`));
+            `Test: ${pageWords(verdict.line)}`));
         for (const note of verdict.notes)
-            card.append(make('p', { class: 'note' }, note));
+            card.append(make('p', { class: 'note' }, pageWords(note)));
     }
     const log = converted ? kitText(converted).join('\n') : '';
     card.append(make('details', {}, make('summary', {}, 'Details'),
@@ -437,9 +599,10 @@ async function playSample(path, title) {
         await player.play();
     } catch (error) {
         // A browser that plays nothing without a gesture of its own still
-        // shows the player's controls.
-        if (error.name !== 'NotAllowedError' && error.name !== 'AbortError')
-            setStatus(`Can't play the sample: ${error.message}`);
+        // shows the player's controls; a media error is said by the
+        // player's own error event.
+        if (error.name !== 'NotAllowedError' && error.name !== 'AbortError' && !player.error)
+            setStatus(`Can't play ${title}: ${error.message}`);
     }
 }
 
@@ -454,7 +617,9 @@ async function downloadZip() {
         link.remove();
         setTimeout(() => URL.revokeObjectURL(url), 60000);
         page.timings.zipSaved = performance.now();
-        setStatus(`Saved zeverive-kits.zip (${formatBytes(reply.blob.size)}).`, 1);
+        // The browser may still ask where, or refuse: handing it over is
+        // all the page can see.
+        setStatus(`Download started: zeverive-kits.zip (${formatBytes(reply.blob.size)}).`, 1);
     } catch (error) {
         setStatus(`Can't make the zip: ${error.message}`, 0);
     }
@@ -523,16 +688,19 @@ async function exists(directory, name) {
 
 // ---- wiring ------------------------------------------------------------------------
 
-async function choose(files) {
+// files: [{ file, path }]; earlier: what was found wrong before, as lines.
+async function choose(files, earlier = []) {
     const chosenAt = performance.now();
+    if (page.running)
+        await cancelRun();
     const { kits, problems, ignored } = await gatherKits(files);
     kits.sort((a, b) => comparePaths(a.path, b.path));
-    const notes = [...problems];
+    const notes = [...earlier, ...problems];
     if (ignored)
         notes.push(`${ignored} file${ignored === 1 ? ' was' : 's were'} left alone: neither .drumkit nor .zip.`);
     if (!kits.length) {
         showReport(['No kits found.', ...notes].join(' '), false);
-        setStatus('Ready: choose kits.', 0);
+        setStatus(earlier.length ? earlier.join(' ') : 'Ready: choose kits.', 0);
         return;
     }
     page.kits = kits;
@@ -542,14 +710,42 @@ async function choose(files) {
         report.textContent = [report.textContent, ...notes].filter(Boolean).join(' ');
         report.hidden = false;
     }
+    showFirstResult();
+}
+
+// On a narrow screen the results lie below the fold: the first one is
+// brought into view and takes the focus, so that a screen reader reads on
+// from there too.
+function showFirstResult() {
+    const first = element('kits').querySelector('article.kit');
+    if (!first || !window.matchMedia('(max-width: 40rem)').matches)
+        return;
+    first.tabIndex = -1;
+    first.scrollIntoView({ block: 'start' });
+    first.focus();
+}
+
+// No failure of a choice may go unsaid.
+async function chooseSafely(gather) {
+    try {
+        const { files, problems } = await gather();
+        await choose(files, problems);
+    } catch (error) {
+        setStatus(`Can't read the chosen files: ${error.message}`, 0);
+        conversionFinished();
+    }
 }
 
 function wire() {
     for (const id of ['kit-files', 'zip-files', 'kit-folder']) {
         const input = element(id);
         input.addEventListener('change', () => {
-            if (input.files.length)
-                choose(pickedFiles(input));
+            if (!input.files.length)
+                return;
+            const files = pickedFiles(input);
+            // Choosing the same file again, changed or not, is a new choice.
+            input.value = '';
+            chooseSafely(async () => ({ files, problems: [] }));
         });
     }
     if ('webkitdirectory' in document.createElement('input'))
@@ -560,18 +756,27 @@ function wire() {
         zone.classList.add('dragging');
     });
     zone.addEventListener('dragleave', () => zone.classList.remove('dragging'));
-    zone.addEventListener('drop', async (event) => {
+    zone.addEventListener('drop', (event) => {
         event.preventDefault();
         zone.classList.remove('dragging');
-        choose(await droppedFiles(event.dataTransfer));
+        const drop = takeDrop(event.dataTransfer);
+        chooseSafely(() => droppedFiles(drop));
     });
-    const rerun = () => {
-        if (page.kits.length)
-            convert();
+    const rerun = async () => {
+        if (!page.kits.length)
+            return;
+        if (page.running)
+            await cancelRun();
+        convert();
     };
+    element('cancel').addEventListener('click', cancel);
     for (const box of document.querySelectorAll('input[name="format"], #recover'))
         box.addEventListener('change', rerun);
     element('download').addEventListener('click', downloadZip);
+    element('player').addEventListener('error', () => {
+        if (element('player').getAttribute('src'))
+            setStatus(`Can't play ${element('now-playing').textContent}: this browser could not play the sound.`);
+    });
     if ('showDirectoryPicker' in window) {
         element('save-folder').hidden = false;
         element('save-folder').addEventListener('click', saveToFolder);

@@ -54,11 +54,43 @@ function readBlob(blob, start, end) {
     return new Uint8Array(blobReader.readAsArrayBuffer(blob.slice(start, end)));
 }
 
+// WebKit refuses every read of a file:// page's files in a worker; the page
+// then reads the kits itself and hands them over as pieces of memory, all of
+// one size but the last. The check costs one small read per choice.
+function workerCanRead(blob) {
+    try {
+        readBlob(blob, 0, Math.min(1, blob.size));
+        return true;
+    } catch (error) {
+        return false;
+    }
+}
+
+// Kits the page read itself, by their names in the tool's file system:
+// { size, pieces: [Uint8Array], pieceBytes }.
+const heldKits = new Map();
+
+function readPieces(kit, position, target) {
+    let done = 0;
+    while (done < target.length) {
+        const at = position + done;
+        const piece = kit.pieces[Math.floor(at / kit.pieceBytes)];
+        const from = at % kit.pieceBytes;
+        const taken = Math.min(target.length - done, piece.length - from);
+        target.set(piece.subarray(from, from + taken), done);
+        done += taken;
+    }
+}
+
 function readAhead(module) {
     module.FS.filesystems.WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
         const blob = stream.node.contents;
         const wanted = Math.max(0, Math.min(length, blob.size - position));
         const target = new Uint8Array(buffer.buffer, buffer.byteOffset + offset, wanted);
+        if (blob.pieces) {
+            readPieces(blob, position, target);
+            return wanted;
+        }
         let done = 0;
         const cached = stream.readAhead;
         if (cached && position >= cached.start && position < cached.start + cached.bytes.length) {
@@ -118,7 +150,8 @@ async function runTool(request) {
     readAhead(module);
     FS.mkdir('/kits');
     FS.mount(FS.filesystems.WORKERFS,
-        { blobs: request.kits.map((kit) => ({ name: kit.mountName, data: kit.blob })) }, '/kits');
+        { blobs: request.kits.map((kit) => ({ name: kit.mountName, data: kit.blob || heldKits.get(kit.mountName) })) },
+        '/kits');
     FS.chdir('/');
     if (request.readBytes)
         watchReads(module, request.readBytes, (fraction) =>
@@ -257,6 +290,16 @@ self.onmessage = async (event) => {
         switch (request.type) {
         case 'run':
             await run(request);
+            break;
+        case 'probe':
+            postMessage({ type: 'probe', id: request.id, readable: workerCanRead(request.blob) });
+            break;
+        case 'hold':
+            heldKits.clear();
+            for (const kit of request.kits)
+                heldKits.set(kit.mountName, { size: kit.size, pieceBytes: kit.pieceBytes,
+                                              pieces: kit.pieces.map((piece) => new Uint8Array(piece)) });
+            postMessage({ type: 'held', id: request.id });
             break;
         case 'file':
             postMessage({ type: 'file', id: request.id, blob: convertedFile(request.path) });
