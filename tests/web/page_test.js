@@ -3,7 +3,7 @@
 // same kits: Debian's chromium, firefox-esr or WebKitGTK (see browsers.js).
 //
 //   node page_test.js CASE --browser chromium|firefox|webkit --page zeverive.html
-//        --zeverive BIN --kitgen BIN --kitfolder BIN --demo demo.drumkit
+//        --zeverive BIN --kitgen BIN --kitfolder BIN --kitdamage BIN --demo demo.drumkit
 //        --modules web/node_modules --scratch DIR [--screenshot FILE]
 //        [--chromium BIN] [--firefox BIN] [--webkitdriver BIN --minibrowser BIN]
 //
@@ -31,7 +31,7 @@ function parseArguments(argv) {
     const browserNeeds = { chromium: ['chromium'], firefox: ['firefox'], webkit: ['webkitdriver', 'minibrowser'] };
     if (!browserNeeds[options.browser])
         throw new Error('--browser must be chromium, firefox or webkit');
-    for (const needed of ['page', 'zeverive', 'kitgen', 'kitfolder', 'demo', 'modules', 'scratch',
+    for (const needed of ['page', 'zeverive', 'kitgen', 'kitfolder', 'kitdamage', 'demo', 'modules', 'scratch',
                           ...browserNeeds[options.browser]])
         if (!options[needed])
             throw new Error(`--${needed} is missing`);
@@ -595,7 +595,38 @@ async function dropCase(options, browser) {
     assert.equal(await page.evaluate(() => document.querySelectorAll('article.kit').length), 0);
     await choose(page, [dropped[0]]);
     assert.equal((await readCards(page))[0].state, 'converted');
+
+    // A kit that converts but has a sample past its count is damaged, not
+    // converted, and the way to that sample is the page's, not -r.
+    await choose(page, [damagedKit(options, 'count-one-too-low')]);
+    const damaged = await page.evaluate(() => ({
+        state: document.querySelector('article.kit').dataset.state,
+        words: Array.from(document.querySelectorAll('article.kit > p'), (line) => line.textContent),
+    }));
+    assert.equal(damaged.state, 'damaged');
+    assert.ok(damaged.words.includes(
+        "Damaged: 1 sample beyond the kit's count is not in the zip. Tick Recover damaged kits to get it."),
+        `the damaged kit says ${JSON.stringify(damaged.words)}`);
+    assert.ok(damaged.words.includes('Test: kit is damaged!'));
+    assert.deepEqual(damaged.words.filter((line) => /(^|\s)-r\b|^(\+|-|o|->|-->) /.test(line)), []);
+    assert.equal(await textOf(page, '#report'), '1 kit: 1 damaged');
+    before = await conversionsDone(page);
+    await page.evaluate(() => document.getElementById('recover').click());
+    await waitForConversion(page, before);
+    const recovered = await readCards(page);
+    assert.equal(recovered[0].state, 'recovered');
+    assert.match(recovered[0].stateLine, /^Recovered: recovered \d+ of an unknown number of samples$/);
     return page;
+}
+
+// One kit of zeverive-kitdamage's kinds, by the end of its name.
+function damagedKit(options, kind) {
+    const folder = path.join(options.scratch, 'damaged');
+    fs.mkdirSync(folder, { recursive: true });
+    assert.equal(run(options.kitdamage, ['kits', '7', '12', folder]).status, 0);
+    const name = fs.readdirSync(folder).find((file) => file.endsWith(`-${kind}.drumkit`));
+    assert.ok(name, `zeverive-kitdamage made no ${kind} kit`);
+    return path.join(folder, name);
 }
 
 function makeBigKit(options) {

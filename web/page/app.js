@@ -457,10 +457,11 @@ function kitState(converted, verdict, writtenSamples) {
     if (verdict && !verdict.intact) {
         const more = verdict.notes.map((note) => /^o (\d+) more entr(?:y|ies) after the counted ones/.exec(note))
             .find(Boolean);
-        const lost = more ? `${more[1]} sample${more[1] === '1' ? '' : 's'}` : 'an unknown number of samples';
+        const one = more && more[1] === '1';
+        const lost = more ? `${more[1]} sample${one ? '' : 's'}` : 'an unknown number of samples';
         return { state: 'damaged',
-                 line: `Damaged: ${lost} past the ones its count tells ${more && more[1] === '1' ? 'is' : 'are'} ` +
-                       'not in the zip. Tick Recover damaged kits to get them.' };
+                 line: `Damaged: ${lost} beyond the kit's count ${one ? 'is' : 'are'} not in the zip. ` +
+                       `Tick Recover damaged kits to get ${one ? 'it' : 'them'}.` };
     }
     return { state: 'converted', line: 'Converted' };
 }
