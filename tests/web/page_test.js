@@ -472,6 +472,18 @@ async function conversionCase(options, browser) {
         assert.ok(zip.get(name).equals(bytes), `${name} in the zip differs from the native file`);
     }
     assert.ok(zip.has('rock/') && zip.has('rock (2)/'), 'same-named kits get rock/ and rock (2)/');
+    // Each kit's own Download: its folder as the whole zip holds it; a
+    // failed kit's too, with the samples it wrote.
+    for (const [kitPath, folder] of [['b/rock.drumkit', 'rock (2)'], ['cut.drumkit', 'cut']]) {
+        const saved = await page.download(() => page.click(`article.kit[data-path="${kitPath}"] button.kit-download`));
+        assert.equal(saved.name, `${folder}.zip`);
+        assert.match(await textOf(page, '#status'), new RegExp(`^Download started: ${folder.replace(/[()]/g, '\\$&')}\\.zip \\(`));
+        const kitZip = zipEntries(saved.bytes);
+        const own = [...zip.keys()].filter((name) => name.startsWith(folder + '/'));
+        assert.deepEqual([...kitZip.keys()], own, `the zip of ${kitPath} holds other entries than its folder`);
+        for (const name of own)
+            assert.ok(name.endsWith('/') || kitZip.get(name).equals(zip.get(name)), `${name} differs in the zip of ${kitPath}`);
+    }
     assert.equal(await page.evaluate(() => document.getElementById('save-folder').hidden), browser.name !== 'chromium',
         'Save to folder is offered just where the browser can write to a folder');
 

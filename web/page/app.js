@@ -342,8 +342,14 @@ async function convert(chosenAt = performance.now()) {
         const problem = memoryMessage(conversion);
         showReport(problem || summaryLine(states), problem ? false : states.every((state) => state === 'converted'));
         setStatus(problem ? 'Stopped.' : `Done: ${describeStatus(conversion.status)}`, 1);
-        element('download').disabled = !page.converted;
+        const outputBytes = conversion.files.reduce((sum, file) => sum + file.bytes, 0);
+        const tooLarge = outputBytes > oneZipBytes;
+        element('download').disabled = !page.converted || tooLarge;
         element('save-folder').disabled = !page.converted;
+        if (tooLarge && page.converted)
+            showReport(`${element('report').textContent} The kits come to ${formatBytes(outputBytes)}, more than one ` +
+                'zip is good for: ' + ('showDirectoryPicker' in window ? 'save them to a folder, or download ' : 'download ') +
+                'each kit on its own.', false);
     } catch (error) {
         if (stale() || error instanceof Cancelled)
             return;
@@ -502,6 +508,12 @@ function kitCard(kit, index, listed, tested, converted, waves) {
         for (const note of verdict.notes)
             card.append(make('p', { class: 'note' }, pageWords(note)));
     }
+    if (writtenSamples) {
+        const button = make('button', { type: 'button', class: 'kit-download', 'aria-label': `Download ${base}` },
+            'Download');
+        button.addEventListener('click', () => downloadZip(folder));
+        card.append(make('p', { class: 'kit-actions' }, button));
+    }
     const log = converted ? kitText(converted).join('\n') : '';
     card.append(make('details', {}, make('summary', {}, 'Details'),
         make('pre', { 'aria-label': `The tool's log for ${base}` }, log)));
@@ -607,12 +619,18 @@ async function playSample(path, title) {
     }
 }
 
-async function downloadZip() {
+// folder: one kit's folder, or none for all of them.
+async function downloadZip(folder) {
+    const name = folder ? `${folder}.zip` : 'zeverive-kits.zip';
+    if (!page.converted) {
+        setStatus('Wait for the conversion to finish, then download.');
+        return;
+    }
     setStatus('Packing the zip…', null);
     try {
-        const reply = await ask({ type: 'zip', time: Date.now() });
+        const reply = await ask({ type: 'zip', time: Date.now(), folder });
         const url = URL.createObjectURL(reply.blob);
-        const link = make('a', { href: url, download: 'zeverive-kits.zip' });
+        const link = make('a', { href: url, download: name });
         document.body.append(link);
         link.click();
         link.remove();
@@ -620,11 +638,15 @@ async function downloadZip() {
         page.timings.zipSaved = performance.now();
         // The browser may still ask where, or refuse: handing it over is
         // all the page can see.
-        setStatus(`Download started: zeverive-kits.zip (${formatBytes(reply.blob.size)}).`, 1);
+        setStatus(`Download started: ${name} (${formatBytes(reply.blob.size)}).`, 1);
     } catch (error) {
         setStatus(`Can't make the zip: ${error.message}`, 0);
     }
 }
+
+// Above this the browser may give up on one Blob, and many unzip programs
+// on the file.
+const oneZipBytes = 2 * 1024 * 1024 * 1024;
 
 function formatBytes(bytes) {
     if (bytes < 1024 * 1024)
@@ -773,7 +795,7 @@ function wire() {
     element('cancel').addEventListener('click', cancel);
     for (const box of document.querySelectorAll('input[name="format"], #recover'))
         box.addEventListener('change', rerun);
-    element('download').addEventListener('click', downloadZip);
+    element('download').addEventListener('click', () => downloadZip(null));
     element('player').addEventListener('error', () => {
         if (element('player').getAttribute('src'))
             setStatus(`Can't play ${element('now-playing').textContent}: this browser could not play the sound.`);

@@ -305,7 +305,9 @@ self.onmessage = async (event) => {
             postMessage({ type: 'file', id: request.id, blob: convertedFile(request.path) });
             break;
         case 'zip': {
-            const files = outputFiles(converted.FS, converted.root).map((file) => (
+            // One kit's zip holds its folder as the whole zip does.
+            const inside = (file) => !request.folder || file.path.startsWith(request.folder + '/');
+            const files = outputFiles(converted.FS, converted.root).filter(inside).map((file) => (
                 { path: file.path, bytes: file.directory ? null : fileBytes(converted.FS, file.fsPath) }));
             postMessage({ type: 'zip', id: request.id, blob: zipBlob(files, request.time) });
             break;
