@@ -486,6 +486,8 @@ async function conversionCase(options, browser) {
     }
     assert.equal(await page.evaluate(() => document.getElementById('save-folder').hidden), browser.name !== 'chromium',
         'Save to folder is offered just where the browser can write to a folder');
+    if (browser.name === 'chromium')
+        await checkSaveToFolder(page, written);
 
     // Without formats, the folders are those of `zeverive -k`.
     const before = await conversionsDone(page);
@@ -645,6 +647,54 @@ function makeBigKit(options) {
     const big = path.join(options.scratch, 'made-big.drumkit');
     assert.equal(run(options.kitgen, ['synthetic', big, '40', '1000000', 'big '], options.scratch).status, 0);
     return big;
+}
+
+// A folder of the test's own stands for the one the user would pick (a
+// headless browser shows no picker), holding one file already: every other
+// file is written as the native run wrote it, that one is kept.
+async function checkSaveToFolder(page, written) {
+    await page.evaluate(() => {
+        const files = new Map([['demo/', null], ['demo/kick.wav', new Blob(['mine'])]]);
+        window.testFolder = files;
+        const missing = () => new DOMException('no such entry', 'NotFoundError');
+        const folder = (prefix) => ({
+            async getDirectoryHandle(name, { create } = {}) {
+                if (!files.has(prefix + name + '/')) {
+                    if (!create)
+                        throw missing();
+                    files.set(prefix + name + '/', null);
+                }
+                return folder(prefix + name + '/');
+            },
+            async getFileHandle(name, { create } = {}) {
+                if (!files.has(prefix + name) && !create)
+                    throw missing();
+                return { async createWritable() {
+                    const parts = [];
+                    return { async write(part) { parts.push(part); }, async close() { files.set(prefix + name, new Blob(parts)); } };
+                } };
+            },
+        });
+        window.showDirectoryPicker = async () => folder('');
+    });
+    await page.click('#save-folder');
+    await page.waitFor(() => /^(Saved|Can't)/.test(document.getElementById('status').textContent), null, 60000);
+    const fileCount = [...written.values()].filter((bytes) => bytes !== null).length;
+    assert.equal(await textOf(page, '#status'), `Saved ${fileCount - 1} files; 1 already there, kept as they were.`);
+    const saved = await page.evaluate(async () => {
+        const found = {};
+        for (const [name, blob] of window.testFolder)
+            found[name] = blob && Array.from(new Uint8Array(await blob.arrayBuffer()), (byte) => String.fromCharCode(byte)).join('');
+        return found;
+    });
+    assert.deepEqual(Object.keys(saved).sort(), [...written.keys()].map((key) => Buffer.from(key, 'latin1').toString()).sort(),
+        'the folder holds other paths than the native folders');
+    for (const [key, bytes] of written) {
+        const name = Buffer.from(key, 'latin1').toString();
+        if (bytes !== null)
+            assert.ok(Buffer.from(saved[name], 'latin1').equals(name === 'demo/kick.wav' ? Buffer.from('mine') : bytes),
+                `${name} in the folder`);
+    }
 }
 
 // A sample played from its button: the audio element gets the sample, as
