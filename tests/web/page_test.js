@@ -605,7 +605,7 @@ async function dropCase(options, browser) {
     await page.waitFor(() => window.zeverive.running === true, null, 30000);
     await page.click('#cancel');
     await waitForConversion(page, before);
-    assert.match(await textOf(page, '#status'), /^Cancelled: 1 kit dropped; /);
+    assert.match(await textOf(page, '#status'), /^Cancelled: 1 kit dropped while (reading|listing|testing|converting); .*nothing of this run is kept\.$/);
     assert.equal(await page.evaluate(() => document.querySelectorAll('article.kit').length), 0);
     await choose(page, [dropped[0]]);
     assert.equal((await readCards(page))[0].state, 'converted');

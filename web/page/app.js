@@ -368,18 +368,19 @@ async function convert(chosenAt = performance.now()) {
         conversionFinished();
 }
 
+// What a cancelled run had done before it was stopped, by the phase it was in.
 const phaseWords = {
-    reading: 'nothing was run yet',
-    listing: 'nothing was converted',
-    testing: 'the kits were listed, not converted',
-    converting: 'their conversion was stopped and nothing of it kept',
+    reading: { doing: 'reading', done: null },
+    listing: { doing: 'listing', done: null },
+    testing: { doing: 'testing', done: 'listed' },
+    converting: { doing: 'converting', done: 'listed and tested' },
 };
-
 async function cancel() {
     if (!page.running)
         return;
     const count = page.kits.length;
-    const said = phaseWords[page.phase?.name] || 'nothing was kept';
+    const phase = phaseWords[page.phase?.name] || phaseWords.reading;
+    const done = phase.done ? `${count === 1 ? 'it was' : 'they were'} ${phase.done}, but ` : '';
     page.running = false;
     element('cancel').hidden = true;
     element('download').disabled = true;
@@ -387,7 +388,8 @@ async function cancel() {
     await cancelRun();
     element('kits').replaceChildren();
     showReport('', false);
-    setStatus(`Cancelled: ${count} kit${count === 1 ? '' : 's'} dropped; ${said}.`, 0);
+    setStatus(`Cancelled: ${count} kit${count === 1 ? '' : 's'} dropped while ${phase.doing}; ` +
+              `${done}nothing of this run is kept.`, 0);
     conversionFinished();
 }
 
