@@ -60,11 +60,13 @@ echo "$man_last" | grep -q 'MIT License' ||
 echo "ok: the last sections of the README and the man page name the MIT License"
 
 # Another licence would show as an SPDX tag other than MIT, or by its name.
-# (The brackets keep this file from matching its own pattern.)
+# (The brackets keep this file from matching its own pattern.) The browser
+# tests' lock file records the licence of each npm module it pins: modules
+# the tests fetch and nothing ships, which are no part of this program.
 if command -v git >/dev/null 2>&1 && git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
     others=$(git -C "$source_dir" grep -I -l -E \
         'SPDX-License-Identifie[r]:[[:space:]]*([^M[:space:]]|M[^I])|General Public Licens[e]|Apache Licens[e]|Mozilla Public Licens[e]|Creative Common[s]|BSD-[0-9]-Claus[e]' \
-        || true)
+        -- . ':!web/package-lock.json' || true)
     [ -z "$others" ] || fail "files naming another licence: $others"
     echo "ok: no tracked file names another licence"
 else

@@ -458,7 +458,19 @@ async function conversionCase(options, browser) {
         assert.ok(byName.get('hostile.drumkit').rows.some((row) => row.name === name),
             `the Windows-1252 name ${name} is shown as -k reads it`);
 
+    // Packing says how far it is: the bar moves on between none and all.
+    await page.evaluate(() => {
+        const progress = document.getElementById('progress');
+        window.testProgress = [];
+        new MutationObserver(() => {
+            if (progress.hasAttribute('value'))
+                window.testProgress.push(progress.value);
+        }).observe(progress, { attributes: true, attributeFilter: ['value'] });
+    });
     const zipBytes = await download(page, () => page.click('#download'), path.join(options.scratch, 'page.zip'));
+    const packing = await page.evaluate(() => window.testProgress);
+    assert.ok(packing.some((fraction) => fraction > 0 && fraction < 1), `packing showed ${JSON.stringify(packing)}`);
+    assert.deepEqual(packing, [...packing].sort((a, b) => a - b), 'packing went back');
     assert.match(await textOf(page, '#status'), /^Download started: zeverive-kits\.zip \((\d+ KB|\d+\.\d MB)\)\.$/);
     const zip = zipEntries(zipBytes);
     assert.deepEqual([...zip.keys()], depthFirst([...written.keys()]), 'the zip\'s entries are not in path order');

@@ -630,7 +630,8 @@ async function downloadZip(folder) {
     }
     setStatus('Packing the zip…', null);
     try {
-        const reply = await ask({ type: 'zip', time: Date.now(), folder });
+        const reply = await ask({ type: 'zip', time: Date.now(), folder },
+            (fraction) => setStatus('Packing the zip…', fraction));
         const url = URL.createObjectURL(reply.blob);
         const link = make('a', { href: url, download: name });
         document.body.append(link);

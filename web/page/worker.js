@@ -309,7 +309,9 @@ self.onmessage = async (event) => {
             const inside = (file) => !request.folder || file.path.startsWith(request.folder + '/');
             const files = outputFiles(converted.FS, converted.root).filter(inside).map((file) => (
                 { path: file.path, bytes: file.directory ? null : fileBytes(converted.FS, file.fsPath) }));
-            postMessage({ type: 'zip', id: request.id, blob: zipBlob(files, request.time) });
+            const blob = zipBlob(files, request.time,
+                (fraction) => postMessage({ type: 'progress', id: request.id, fraction }));
+            postMessage({ type: 'zip', id: request.id, blob });
             break;
         }
         case 'files':

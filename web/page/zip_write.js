@@ -23,9 +23,10 @@ const crcTables = (() => {
     return tables;
 })();
 
-function crc32(bytes) {
+// crc: the CRC of the bytes before these, to go on from.
+function crc32(bytes, crc = 0) {
     const t = crcTables;
-    let crc = 0xffffffff;
+    crc = ~crc;
     let i = 0;
     for (const whole = bytes.length - bytes.length % 8; i < whole; i += 8) {
         const low = (bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | bytes[i + 3] << 24) ^ crc;
@@ -50,17 +51,34 @@ function dosDateTime(date) {
 const zipLimit = 0xffffffff;
 const utf8Encoder = new TextEncoder();
 
+const crcStepBytes = 16 * 1024 * 1024;
+
 // `entries`: { path, bytes } for files, { path ending in "/", bytes: null }
-// for folders, in the order they go into the zip.
-function zipBlob(entries, when) {
+// for folders, in the order they go into the zip. report(fraction) hears
+// of each hundredth of the bytes done: the CRCs are the time it takes.
+function zipBlob(entries, when, report = () => {}) {
     const stamp = dosDateTime(when ? new Date(when) : new Date());
     const parts = [];
     const central = [];
     let offset = 0;
+    let totalBytes = 0;
+    for (const entry of entries)
+        totalBytes += entry.bytes ? entry.bytes.length : 0;
+    let doneBytes = 0;
+    let reported = 0;
     for (const entry of entries) {
         const name = utf8Encoder.encode(entry.path);
         const data = entry.bytes || new Uint8Array(0);
-        const crc = crc32(data);
+        let crc = 0;
+        for (let at = 0; at < data.length; at += crcStepBytes) {
+            const step = data.subarray(at, at + crcStepBytes);
+            crc = crc32(step, crc);
+            doneBytes += step.length;
+            if (doneBytes - reported >= totalBytes / 100) {
+                reported = doneBytes;
+                report(doneBytes / totalBytes);
+            }
+        }
         if (offset + 30 + name.length + data.length >= zipLimit || entries.length >= 0xffff)
             throw new Error('the converted kits are too large for one zip file (4 GB); save them to a folder instead');
         const local = new DataView(new ArrayBuffer(30));
