@@ -614,8 +614,13 @@ async function dropCase(options, browser) {
     const big = file('big.drumkit', fs.readFileSync(makeBigKit(options)));
     before = await conversionsDone(page);
     await page.setFiles('#kit-files', [big]);
-    await page.waitFor(() => window.zeverive.running === true, null, 30000);
-    await page.click('#cancel');
+    // Pressed from inside the page the moment the run starts: a round trip
+    // to the driver for each look would let a fast run end first.
+    await page.evaluate(async () => {
+        while (!window.zeverive.running)
+            await new Promise((resolve) => setTimeout(resolve, 5));
+        document.getElementById('cancel').click();
+    });
     await waitForConversion(page, before);
     assert.match(await textOf(page, '#status'), /^Cancelled: 1 kit dropped while (reading|listing|testing|converting); .*nothing of this run is kept\.$/);
     assert.equal(await page.evaluate(() => document.querySelectorAll('article.kit').length), 0);

@@ -336,6 +336,10 @@ async function convert(chosenAt = performance.now()) {
             (fraction) => { if (!stale()) setStatus('Converting…', fraction); });
         if (stale())
             return;
+        // The kits the page read itself are needed no more: the zip and the
+        // player take the written files.
+        if (page.readInPage)
+            await ask({ type: 'release' });
         page.converted = conversion.status >= 0;
         const states = showKits(kits, listing, testing, conversion);
         page.timings.tableShown = performance.now();

@@ -301,6 +301,10 @@ self.onmessage = async (event) => {
                                               pieces: kit.pieces.map((piece) => new Uint8Array(piece)) });
             postMessage({ type: 'held', id: request.id });
             break;
+        case 'release':
+            heldKits.clear();
+            postMessage({ type: 'released', id: request.id });
+            break;
         case 'file':
             postMessage({ type: 'file', id: request.id, blob: convertedFile(request.path) });
             break;
