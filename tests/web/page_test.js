@@ -607,8 +607,9 @@ async function dropCase(options, browser) {
     for (let round = 0; round < 2; ++round)
         await choose(page, [dropped[0]]);
     await page.setFiles('#zip-files', [dropped[3]]);
-    await page.waitFor(() => document.getElementById('report').textContent ===
-        'No kits found. empty.zip holds no .drumkit file.', null, 30000);
+    await page.waitFor(() => document.getElementById('status').textContent === 'empty.zip holds no .drumkit file.',
+        null, 30000);
+    assert.equal(await textOf(page, '#report'), 'No kits found. empty.zip holds no .drumkit file.');
 
     // Cancel ends the run where it is, and the next choice runs anew.
     const big = file('big.drumkit', fs.readFileSync(makeBigKit(options)));

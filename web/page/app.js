@@ -730,7 +730,7 @@ async function choose(files, earlier = []) {
         notes.push(`${ignored} file${ignored === 1 ? ' was' : 's were'} left alone: neither .drumkit nor .zip.`);
     if (!kits.length) {
         showReport(['No kits found.', ...notes].join(' '), false);
-        setStatus(earlier.length ? earlier.join(' ') : 'Ready: choose kits.', 0);
+        setStatus(notes.length ? notes.join(' ') : 'No kits found: choose .drumkit files or a zip of them.', 0);
         return;
     }
     page.kits = kits;
