@@ -12,7 +12,7 @@ const page = {
     kits: [],          // the kits chosen, sorted by path
     generation: 0,     // bumped by every new choice; older runs are dropped
     converted: false,  // the worker holds the last conversion's files
-    readInPage: null,  // whether the worker can't read the user's files (WebKit on file://); null: not known yet
+    readInPage: false, // the worker can't read this choice's files (WebKit on file://)
     running: false,
     fileUrls: new Map(),
     timings: {},
@@ -67,11 +67,12 @@ function startWorker() {
     });
 }
 
-function ask(request, progress) {
+// transfer: buffers handed to the worker rather than copied.
+function ask(request, progress, transfer = []) {
     const id = page.nextRequest++;
     return new Promise((resolve, reject) => {
         page.requests.set(id, { resolve, reject, progress });
-        page.worker.postMessage({ ...request, id });
+        page.worker.postMessage({ ...request, id }, transfer);
     });
 }
 
@@ -99,9 +100,10 @@ const readPieceBytes = 16 * 1024 * 1024;
 
 // Where the worker can't read the user's files, the page reads them, a
 // slice at a time, and hands them to the worker as memory before the run.
+// Each choice is tried afresh: a kit inflated from a zip is in memory and
+// readable where the files on the disk are not.
 async function holdKits(kits, stale) {
-    if (page.readInPage === null && kits.length)
-        page.readInPage = !(await ask({ type: 'probe', blob: kits[0].blob })).readable;
+    page.readInPage = kits.length > 0 && !(await ask({ type: 'probe', blobs: kits.map((kit) => kit.blob) })).readable;
     if (!page.readInPage)
         return;
     const held = [];
@@ -116,11 +118,7 @@ async function holdKits(kits, stale) {
         held.push({ mountName: kit.mountName, size: kit.blob.size, pieceBytes: readPieceBytes, pieces });
         transfer.push(...pieces);
     }
-    await new Promise((resolve, reject) => {
-        const id = page.nextRequest++;
-        page.requests.set(id, { resolve, reject });
-        page.worker.postMessage({ type: 'hold', id, kits: held }, transfer);
-    });
+    await ask({ type: 'hold', kits: held }, undefined, transfer);
 }
 
 // ---- gathering kits ----------------------------------------------------------
@@ -503,7 +501,8 @@ function kitCard(kit, index, listed, tested, converted, waves) {
         return card;
     }
     const verdict = tested ? testVerdict(tested) : null;
-    const writtenSamples = folder ? Array.from(waves.keys()).filter((path) => path.startsWith(folder + '/') && /\.wav$/i.test(path)).length : 0;
+    const isOwnSample = (path) => path.startsWith(folder + '/') && /\.wav$/i.test(path);
+    const writtenSamples = folder ? Array.from(waves.keys()).filter(isOwnSample).length : 0;
     const state = converted ? kitState(converted, verdict, writtenSamples)
         : { state: 'failed', line: 'Failed: the tool did not open it.' };
     card.dataset.state = state.state;

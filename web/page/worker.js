@@ -56,7 +56,7 @@ function readBlob(blob, start, end) {
 
 // WebKit refuses every read of a file:// page's files in a worker; the page
 // then reads the kits itself and hands them over as pieces of memory, all of
-// one size but the last. The check costs one small read per choice.
+// one size but the last. The check costs one small read per kit.
 function workerCanRead(blob) {
     try {
         readBlob(blob, 0, Math.min(1, blob.size));
@@ -292,7 +292,7 @@ self.onmessage = async (event) => {
             await run(request);
             break;
         case 'probe':
-            postMessage({ type: 'probe', id: request.id, readable: workerCanRead(request.blob) });
+            postMessage({ type: 'probe', id: request.id, readable: request.blobs.every(workerCanRead) });
             break;
         case 'hold':
             heldKits.clear();
