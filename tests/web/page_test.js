@@ -7,7 +7,7 @@
 //        --modules web/node_modules --scratch DIR [--screenshot FILE]
 //        [--chromium BIN] [--firefox BIN] [--webkitdriver BIN --minibrowser BIN]
 //
-// CASE: conversion, drop, play, keyboard or layout. Every case fails when
+// CASE: conversion, drop, notes, play, keyboard or layout. Every case fails when
 // the page asks for anything but file:, data: and blob: URLs or logs an
 // error. Exits 77 (a skip) when the browser's driver module can't be loaded.
 
@@ -366,7 +366,7 @@ function readCards(page) {
             name: row.querySelector('td.name').textContent,
             file: row.querySelector('td.file').textContent,
             seconds: row.querySelector('td.seconds').textContent,
-            note: row.querySelector('td.note')?.textContent ?? null,
+            note: row.querySelector('td.note .note-text')?.textContent ?? null,
             wave: Boolean(row.querySelector('td.waveform canvas')),
             play: Boolean(row.querySelector('button.play:not([disabled])')),
         })),
@@ -715,6 +715,64 @@ async function checkSaveToFolder(page, written) {
     }
 }
 
+// A sample's note changed on the page, and a note map loaded: the zip is
+// what the command writes with the same map, for the kit of a numbered
+// folder too.
+async function notesCase(options, browser) {
+    fs.rmSync(options.scratch, { recursive: true, force: true });
+    const native = path.join(options.scratch, 'native');
+    fs.mkdirSync(path.join(native, 'kits', 'a'), { recursive: true });
+    fs.mkdirSync(path.join(native, 'kits', 'b'), { recursive: true });
+    const kitFile = (name) => path.join(native, 'kits', name);
+    assert.equal(run(options.kitgen, ['synthetic', kitFile('a/rock.drumkit'), '2', '3000', 'tom ']).status, 0);
+    assert.equal(run(options.kitgen, ['synthetic', kitFile('b/rock.drumkit'), '2', '3000', 'snare ']).status, 0);
+    fs.copyFileSync(options.demo, kitFile('demo.drumkit'));
+    const zipFile = path.join(options.scratch, 'rocks.zip');
+    fs.writeFileSync(zipFile, zipOf(['a/rock.drumkit', 'b/rock.drumkit'].map((name) =>
+        ({ name: Buffer.from(name), bytes: fs.readFileSync(kitFile(name)) }))));
+    const { page } = await openPage(options, browser);
+    await choose(page, [zipFile, kitFile('demo.drumkit')]);
+
+    const nativeZip = (map) => {
+        fs.writeFileSync(path.join(native, 'map.txt'), map);
+        fs.rmSync(path.join(native, 'zeverive-kits'), { recursive: true, force: true });
+        run(options.zeverive, ['-i', formats, '-m', 'map.txt', '-d', 'zeverive-kits', '--',
+                               'kits/a/rock.drumkit', 'kits/b/rock.drumkit', 'kits/demo.drumkit'], native);
+        return tree(path.join(native, 'zeverive-kits'));
+    };
+    const sameAsNative = async (map, what) => {
+        const expected = nativeZip(map);
+        const zip = zipEntries(await download(page, () => page.click('#download'), path.join(options.scratch, 'notes.zip')));
+        assert.deepEqual([...zip.keys()].sort(), [...expected.keys()].sort(), `${what}: other paths than the command's`);
+        for (const [name, bytes] of expected)
+            assert.ok(bytes === null || zip.get(name).equals(bytes), `${what}: ${name} differs from the command's`);
+    };
+
+    let before = await conversionsDone(page);
+    await page.evaluate(() => {
+        const select = document.querySelector('article.kit[data-path="b/rock.drumkit"] select[aria-label="Note of snare 1"]');
+        select.value = '40';
+        select.dispatchEvent(new Event('change'));
+    });
+    await waitForConversion(page, before);
+    assert.equal(await textOf(page, '#status'), 'instrument files of rock (2) updated');
+    const shown = await page.evaluate(() => Array.from(
+        document.querySelectorAll('article.kit[data-path="b/rock.drumkit"] td.note .note-text'), (cell) => cell.textContent));
+    assert.ok(shown.includes('40 Electric Snare'), `the table shows the notes ${JSON.stringify(shown)}`);
+    await sameAsNative('40 snare 1\n', 'after a note changed');
+
+    before = await conversionsDone(page);
+    await page.setFiles('#note-map-file', [file(options.scratch, 'toms.txt', '41 tom*\n')]);
+    await waitForConversion(page, before);
+    await sameAsNative('40 snare 1\n41 tom*\n', 'with a note map loaded');
+    return page;
+}
+
+function file(folder, name, text) {
+    fs.writeFileSync(path.join(folder, name), text);
+    return path.join(folder, name);
+}
+
 // A sample played from its button: the audio element gets the sample, as
 // long as the listing says it is.
 async function playCase(options, browser) {
@@ -888,7 +946,7 @@ async function runCase(options, browser) {
         await layoutCase(options, browser);
         return;
     }
-    const cases = { conversion: conversionCase, drop: dropCase, play: playCase, keyboard: keyboardCase };
+    const cases = { conversion: conversionCase, drop: dropCase, notes: notesCase, play: playCase, keyboard: keyboardCase };
     const test = cases[options.case];
     if (!test)
         throw new Error(`no case ${options.case}`);

@@ -14,6 +14,8 @@ const page = {
     converted: false,  // the worker holds the last conversion's files
     readInPage: false, // the worker can't read this choice's files (WebKit on file://)
     running: false,
+    noteMap: null,        // the text of the note map the user loaded
+    noteChanges: new Map(), // kit path -> Map(-k name -> note) the user chose
     fileUrls: new Map(),
     timings: {},
 };
@@ -255,9 +257,13 @@ function chosenFormats() {
 
 // The options of a run: with formats, as `zeverive -i FORMATS`; without, as
 // `zeverive -k`; and -r when recovery is asked for.
+const noteMapPath = '/note-map.txt';
+
 function folderOptions() {
     const formats = chosenFormats();
     const options = formats.length ? ['-i', formats.join(',')] : ['-k'];
+    if (formats.length && page.noteMap !== null)
+        options.push('-m', noteMapPath);
     if (page.knowsTestMode && element('recover').checked)
         options.push('-r');
     return { formats, options };
@@ -314,9 +320,14 @@ async function convert(chosenAt = performance.now()) {
         if (stale())
             return;
         phase.name = 'listing';
-        const listing = await runTool(['-l', ...options, '-d', outputFolder, ...kitArguments(readable)], readable);
+        const withMap = page.noteMap !== null ? { noteMap: page.noteMap } : {};
+        const listing = await runTool(['-l', ...options, '-d', outputFolder, ...kitArguments(readable)], readable,
+            withMap);
         if (stale())
             return;
+        // A note map the tool refuses stops every run alike: its line says why.
+        if (listing.status === 2)
+            throw new Error(pageWords(decodeText(listing.log).split('\n')[0]));
         let testing = null;
         if (page.knowsTestMode) {
             phase.name = 'testing';
@@ -330,7 +341,7 @@ async function convert(chosenAt = performance.now()) {
         // The SoundFont reads the kits a second time.
         const passes = formats.includes('sf2') ? 2 : 1;
         const conversion = await runTool(['-d', outputFolder, ...options, ...kitArguments(readable)], readable,
-            { outputDir: outputFolder, readBytes: kitBytes * passes, waveColumns },
+            { outputDir: outputFolder, readBytes: kitBytes * passes, waveColumns, ...withMap },
             (fraction) => { if (!stale()) setStatus('Converting…', fraction); });
         if (stale())
             return;
@@ -340,6 +351,12 @@ async function convert(chosenAt = performance.now()) {
             await ask({ type: 'release' });
         page.converted = conversion.status >= 0;
         const states = showKits(kits, listing, testing, conversion);
+        // Notes chosen on the page before this run hold for it too.
+        for (const kit of readable)
+            if (page.noteChanges.has(kit.path) && formats.length && page.converted)
+                await updateKitNotes(kit, stale);
+        if (stale())
+            return;
         page.timings.tableShown = performance.now();
         const problem = memoryMessage(conversion);
         showReport(problem || summaryLine(states), problem ? false : states.every((state) => state === 'converted'));
@@ -488,7 +505,9 @@ function kitCard(kit, index, listed, tested, converted, waves) {
     const base = kit.path.slice(kit.path.lastIndexOf('/') + 1).replace(/\.drumkit$/i, '');
     const samples = listed ? listedSamples(listed) : [];
     const folder = samples.length ? samples[0].file.split('/')[1] : null;
-    const card = make('article', { class: 'kit', 'aria-labelledby': `${id}-name` });
+    kit.folder = folder;
+    const card = make('article', { class: 'kit', id, 'aria-labelledby': `${id}-name` });
+    kit.cardId = id;
     card.dataset.path = kit.path;
     card.append(make('h3', { id: `${id}-name` }, base));
     card.append(make('p', { class: 'where' },
@@ -523,11 +542,11 @@ function kitCard(kit, index, listed, tested, converted, waves) {
     card.append(make('details', {}, make('summary', {}, 'Details'),
         make('pre', { 'aria-label': `The tool's log for ${base}` }, log)));
     if (samples.length)
-        card.append(sampleTable(samples, base, id, waves));
+        card.append(sampleTable(samples, kit, base, id, waves));
     return card;
 }
 
-function sampleTable(samples, kitName, id, waves) {
+function sampleTable(samples, kit, kitName, id, waves) {
     // The note is the listing's fifth field; a tool that doesn't print it
     // gets no column for it.
     const withNotes = samples.some((sample) => sample.note);
@@ -541,7 +560,7 @@ function sampleTable(samples, kitName, id, waves) {
         const fileName = path.slice(path.indexOf('/') + 1);
         const written = waves.get(path);
         const shownName = sample.name === '' ? '(no name)' : sample.name;
-        const note = sample.note ? `${sample.note.number ?? ''} ${sample.note.name}`.trim() : '–';
+        const note = noteText(sample.note);
         const play = make('button', { type: 'button', class: 'play', 'aria-label': `Play ${shownName}` }, 'Play');
         if (written)
             play.addEventListener('click', () => playSample(path, `${kitName}: ${shownName}`));
@@ -551,7 +570,8 @@ function sampleTable(samples, kitName, id, waves) {
             make('td', { class: 'name' }, shownName),
             make('td', { class: 'file' }, fileName),
             make('td', { class: 'seconds' }, sample.seconds),
-            ...(withNotes ? [make('td', { class: 'note' }, note)] : []),
+            ...(withNotes ? [make('td', { class: 'note' }, make('span', { class: 'note-text' }, note),
+                noteChoice(kit, fileName.replace(/\.wav$/i, ''), sample.note, shownName))] : []),
             make('td', { class: 'waveform' }, written
                 ? waveCanvas(written.wave, `Waveform of ${shownName}, ${sample.seconds} seconds`)
                 : 'not written'),
@@ -561,6 +581,99 @@ function sampleTable(samples, kitName, id, waves) {
     });
     return make('table', {}, make('caption', { class: 'visually-hidden' }, `Samples of ${kitName}`),
         make('thead', {}, head), body);
+}
+
+function noteText(note) {
+    return note ? `${note.number ?? ''} ${note.name}`.trim() : '–';
+}
+
+// The tool's names of the General MIDI drum notes, 35 to 81: put in from
+// its own table when the page is put together.
+const generalMidiNames = [/*@GENERAL_MIDI_NAMES@*/];
+
+// The select beside a sample's note: the General MIDI drums, and the note
+// it has where that is none of them.
+function noteChoice(kit, kName, note, shownName) {
+    const select = make('select', { class: 'note-choice', 'aria-label': `Note of ${shownName}` });
+    const current = note ? note.number : null;
+    if (current === null || current < 35 || current > 81)
+        select.append(make('option', { value: current === null ? '' : String(current) }, noteText(note)));
+    generalMidiNames.forEach((name, index) =>
+        select.append(make('option', { value: String(35 + index) }, `${35 + index} ${name}`)));
+    select.value = current === null ? '' : String(current);
+    select.addEventListener('change', () => changeNote(kit, kName, Number(select.value)));
+    return select;
+}
+
+function kitNoteMap(kit) {
+    const lines = Array.from(page.noteChanges.get(kit.path) || [], ([kName, note]) => `${note} ${kName}\n`);
+    return lines.join('') + (page.noteMap || '');
+}
+
+// Folders named before this kit's in the run of all kits, as files where
+// they would stand: `rock (3)` comes out of a run of its own again.
+function folderBlockers(folder) {
+    const numbered = /^(.*) \((\d+)\)$/.exec(folder);
+    if (!numbered)
+        return [];
+    const names = [numbered[1]];
+    for (let n = 2; n < Number(numbered[2]); ++n)
+        names.push(`${numbered[1]} (${n})`);
+    return names;
+}
+
+async function changeNote(kit, kName, note) {
+    if (!page.converted || page.running)
+        return;
+    if (!page.noteChanges.has(kit.path))
+        page.noteChanges.set(kit.path, new Map());
+    page.noteChanges.get(kit.path).set(kName, note);
+    const generation = page.generation;
+    page.running = true;
+    try {
+        await updateKitNotes(kit, () => generation !== page.generation);
+    } catch (error) {
+        setStatus(`Can't change the note: ${error.message}`, 0);
+    } finally {
+        if (generation === page.generation)
+            page.running = false;
+    }
+    conversionFinished();
+}
+
+// The kit alone, run again with its notes, its instrument files put in
+// place of the old ones, and its table's notes as the new listing gives.
+async function updateKitNotes(kit, stale) {
+    const { formats } = folderOptions();
+    const options = ['-i', formats.join(','), '-m', noteMapPath];
+    if (page.knowsTestMode && element('recover').checked)
+        options.push('-r');
+    const extra = { noteMap: kitNoteMap(kit), blockers: { folder: outputFolder, names: folderBlockers(kit.folder) } };
+    setStatus(`Changing the notes of ${kit.folder}…`, null);
+    await holdKits([kit], stale);
+    const listing = await runTool(['-l', ...options, '-d', outputFolder, ...kitArguments([kit])], [kit], extra);
+    if (listing.status === 2)
+        throw new Error(pageWords(decodeText(listing.log).split('\n')[0]));
+    const reply = await ask({ type: 'update', args: ['-d', outputFolder, ...options, ...kitArguments([kit])],
+        kits: [{ mountName: kit.mountName, blob: page.readInPage ? null : kit.blob }],
+        outputDir: outputFolder, folder: kit.folder, ...extra });
+    if (page.readInPage)
+        await ask({ type: 'release' });
+    if (stale())
+        return;
+    if (!reply.updated)
+        throw new Error(`the tool did not write the instrument files of ${kit.folder} again`);
+    const samples = listedSamples(splitRun(listing.log).kits[0] || { lines: [] });
+    element(kit.cardId).querySelectorAll('tbody tr').forEach((row, index) => {
+        const sample = samples[index];
+        if (!sample)
+            return;
+        row.querySelector('.note-text').textContent = noteText(sample.note);
+        row.querySelector('select.note-choice').replaceWith(
+            noteChoice(kit, row.querySelector('td.file').textContent.replace(/\.wav$/i, ''), sample.note,
+                row.querySelector('td.name').textContent));
+    });
+    setStatus(`instrument files of ${kit.folder} updated`, 1);
 }
 
 function waveCanvas(wave, label) {
@@ -733,6 +846,7 @@ async function choose(files, earlier = []) {
         return;
     }
     page.kits = kits;
+    page.noteChanges = new Map();
     await convert(chosenAt);
     if (notes.length) {
         const report = element('report');
@@ -799,6 +913,21 @@ function wire() {
         convert();
     };
     element('cancel').addEventListener('click', cancel);
+    const noteMapInput = element('note-map-file');
+    noteMapInput.addEventListener('change', async () => {
+        const file = noteMapInput.files[0];
+        if (!file)
+            return;
+        noteMapInput.value = '';
+        try {
+            page.noteMap = await file.text();
+        } catch (error) {
+            setStatus(`Can't read ${file.name}: ${error.message}`, 0);
+            return;
+        }
+        element('note-map-name').textContent = `Notes: ${file.name} first, then guessed from the names.`;
+        rerun();
+    });
     for (const box of document.querySelectorAll('input[name="format"], #recover'))
         box.addEventListener('change', rerun);
     element('download').addEventListener('click', () => downloadZip(null));

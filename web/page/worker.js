@@ -153,6 +153,16 @@ async function runTool(request) {
         { blobs: request.kits.map((kit) => ({ name: kit.mountName, data: kit.blob || heldKits.get(kit.mountName) })) },
         '/kits');
     FS.chdir('/');
+    // The user's note map, where -m names it.
+    if (request.noteMap !== undefined)
+        FS.writeFile(noteMapPath, request.noteMap);
+    // Files standing where the kit's folder would go make the tool pass
+    // those names over, as it did in the run beside the other kits.
+    if (request.blockers) {
+        FS.mkdir('/' + request.blockers.folder);
+        for (const name of request.blockers.names)
+            FS.writeFile(`/${request.blockers.folder}/${name}`, '');
+    }
     if (request.readBytes)
         watchReads(module, request.readBytes, (fraction) =>
             postMessage({ type: 'progress', id: request.id, fraction }));
@@ -259,13 +269,58 @@ function waveSummary(bytes, columns) {
     return { peaks };
 }
 
+const noteMapPath = '/note-map.txt';
+
+// One kit's instrument files made anew (its notes changed) in a run of its
+// own: they stand in for the old ones from then on, the kit's WAV files
+// (the same) staying those of the conversion. A module's files are left as
+// its run ended: one that has ended makes no new ones.
+async function update(request) {
+    const result = await runTool(request);
+    const root = `/${request.outputDir}/${request.folder}`;
+    const FS = result.module.FS;
+    const updated = result.status >= 0 && FS.analyzePath(root).exists;
+    if (updated)
+        converted.updates.set(request.folder, { FS, root });
+    postMessage({ type: 'updated', id: request.id, status: result.status, log: result.log, updated });
+}
+
+const isInstrumentFile = (file) => !file.directory && !wavEnding.test(file.path);
+
+// Paths in the order of a walk that takes each folder's names sorted.
+function walkOrder(a, b) {
+    const left = a.path.replace(/\/$/, '').split('/');
+    const right = b.path.replace(/\/$/, '').split('/');
+    for (let i = 0; i < Math.min(left.length, right.length); ++i)
+        if (left[i] !== right[i])
+            return left[i] < right[i] ? -1 : 1;
+    return left.length - right.length;
+}
+
+// Every folder and file of the last conversion as it stands now:
+// { path, directory, bytes() }.
+function convertedEntries() {
+    const entry = (FS, prefix) => (file) => ({ path: prefix + file.path, directory: Boolean(file.directory),
+                                               bytes: () => fileBytes(FS, file.fsPath) });
+    let entries = outputFiles(converted.FS, converted.root).map(entry(converted.FS, ''));
+    for (const [folder, made] of converted.updates) {
+        const own = (file) => file.path.startsWith(folder + '/');
+        entries = entries.filter((file) => !(own(file) && isInstrumentFile(file)));
+        const known = new Set(entries.map((file) => file.path));
+        for (const file of outputFiles(made.FS, made.root).map(entry(made.FS, folder + '/')))
+            if (isInstrumentFile(file) || (file.directory && !known.has(file.path)))
+                entries.push(file);
+    }
+    return entries.sort(walkOrder);
+}
+
 async function run(request) {
     const result = await runTool(request);
     const reply = { type: 'ran', id: request.id, status: result.status, log: result.log,
                     messages: result.messages, files: [] };
     if (request.outputDir) {
         const FS = result.module.FS;
-        converted = { FS, root: '/' + request.outputDir };
+        converted = { FS, root: '/' + request.outputDir, updates: new Map() };
         for (const file of outputFiles(FS, converted.root)) {
             if (file.directory)
                 continue;
@@ -279,9 +334,15 @@ async function run(request) {
     postMessage(reply);
 }
 
-function convertedFile(path) {
-    const bytes = fileBytes(converted.FS, converted.root + '/' + path);
+function fileBlob(path, bytes) {
     return new Blob([bytes], { type: wavEnding.test(path) ? 'audio/wav' : 'application/octet-stream' });
+}
+
+function convertedFile(path) {
+    const found = convertedEntries().find((file) => file.path === path && !file.directory);
+    if (!found)
+        throw new Error(`no file ${path}`);
+    return fileBlob(path, found.bytes());
 }
 
 self.onmessage = async (event) => {
@@ -290,6 +351,9 @@ self.onmessage = async (event) => {
         switch (request.type) {
         case 'run':
             await run(request);
+            break;
+        case 'update':
+            await update(request);
             break;
         case 'probe':
             postMessage({ type: 'probe', id: request.id, readable: request.blobs.every(workerCanRead) });
@@ -311,8 +375,8 @@ self.onmessage = async (event) => {
         case 'zip': {
             // One kit's zip holds its folder as the whole zip does.
             const inside = (file) => !request.folder || file.path.startsWith(request.folder + '/');
-            const files = outputFiles(converted.FS, converted.root).filter(inside).map((file) => (
-                { path: file.path, bytes: file.directory ? null : fileBytes(converted.FS, file.fsPath) }));
+            const files = convertedEntries().filter(inside).map((file) => (
+                { path: file.path, bytes: file.directory ? null : file.bytes() }));
             const blob = zipBlob(files, request.time,
                 (fraction) => postMessage({ type: 'progress', id: request.id, fraction }));
             postMessage({ type: 'zip', id: request.id, blob });
@@ -320,8 +384,8 @@ self.onmessage = async (event) => {
         }
         case 'files':
             postMessage({ type: 'files', id: request.id,
-                          files: outputFiles(converted.FS, converted.root).map((file) => (
-                              { path: file.path, blob: file.directory ? null : convertedFile(file.path) })) });
+                          files: convertedEntries().map((file) => (
+                              { path: file.path, blob: file.directory ? null : fileBlob(file.path, file.bytes()) })) });
             break;
         default:
             throw new Error('unknown request ' + request.type);
