@@ -765,6 +765,14 @@ async function notesCase(options, browser) {
     await page.setFiles('#note-map-file', [file(options.scratch, 'toms.txt', '41 tom*\n')]);
     await waitForConversion(page, before);
     await sameAsNative('40 snare 1\n41 tom*\n', 'with a note map loaded');
+
+    // A map the tool refuses is said with the user's name for it, and
+    // the page goes on without it.
+    before = await conversionsDone(page);
+    await page.setFiles('#note-map-file', [file(options.scratch, 'bad.txt', '999 kick\n')]);
+    await waitForConversion(page, before);
+    assert.match(await textOf(page, '#report'), /^The conversion stopped: the note map 'bad\.txt', line 1: /);
+    assert.equal(await textOf(page, '#note-map-name'), 'Notes: guessed from the names.');
     return page;
 }
 

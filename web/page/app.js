@@ -325,9 +325,14 @@ async function convert(chosenAt = performance.now()) {
             withMap);
         if (stale())
             return;
-        // A note map the tool refuses stops every run alike: its line says why.
-        if (listing.status === 2)
-            throw new Error(pageWords(decodeText(listing.log).split('\n')[0]));
+        // A note map the tool refuses would stop every run alike: its line
+        // says why, and the page goes on without it.
+        if (listing.status === 2 && page.noteMap !== null) {
+            const said = pageWords(decodeText(listing.log).split('\n')[0]).replace(noteMapPath, page.noteMapName);
+            page.noteMap = null;
+            element('note-map-name').textContent = 'Notes: guessed from the names.';
+            throw new Error(said);
+        }
         let testing = null;
         if (page.knowsTestMode) {
             phase.name = 'testing';
@@ -623,8 +628,10 @@ function folderBlockers(folder) {
 }
 
 async function changeNote(kit, kName, note) {
-    if (!page.converted || page.running)
+    if (!page.converted || page.running) {
+        setStatus('Wait for the conversion to finish, then change the note.');
         return;
+    }
     if (!page.noteChanges.has(kit.path))
         page.noteChanges.set(kit.path, new Map());
     page.noteChanges.get(kit.path).set(kName, note);
@@ -921,6 +928,7 @@ function wire() {
         noteMapInput.value = '';
         try {
             page.noteMap = await file.text();
+            page.noteMapName = file.name;
         } catch (error) {
             setStatus(`Can't read ${file.name}: ${error.message}`, 0);
             return;
