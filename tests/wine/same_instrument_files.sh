@@ -3,7 +3,7 @@
 # build's, byte for byte: the library is standard C++ only, and nothing of
 # the host may leak into what it writes (line ends, path separators).
 #   same_instrument_files.sh WINE WINDOWS_KITFOLDER NATIVE_KITFOLDER SCRATCH
-# Runs under run_suite.sh, which keeps a wine server up.
+# Runs in the prefix that prefix.sh made, with its server up.
 set -eu
 wine=$1 windows_kitfolder=$2 native_kitfolder=$3 scratch=$4
 rm -rf "$scratch"
