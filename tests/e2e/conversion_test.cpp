@@ -55,6 +55,25 @@ TEST(conversion, three_samples_become_three_wav_files)
                               {"closed hat.wav", wav_file(hat)}});
 }
 
+// Started with standard input closed, the tool gets descriptor 0 for the
+// first file it opens: the kit, which must read as any other.
+TEST(conversion, a_kit_opened_as_descriptor_0_converts)
+{
+    if (windows_host())
+        GTEST_SKIP() << "descriptors are the POSIX host's";
+    scratch dir;
+    const bytes kick = pcm(10, 1);
+    dir.write_kit("k.drumkit", {.entries = {{"kick", kick}}});
+    const run_result result =
+        dir.run({"k.drumkit"}, {.wrapper = {"/bin/sh", "-c", "exec \"$0\" \"$@\" <&-"}});
+    EXPECT_EQ(result.output, lines(opened("k.drumkit") + "+ 2 samples\n" +
+                                   sample_line("kick", "kick.wav", 20) +
+                                   "+ kit completely converted.\n") +
+                                 closing_report(0, 0));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(read_file(dir.path("kick.wav")) == wav_file(kick));
+}
+
 TEST(conversion, kit_in_current_directory_is_named_bare)
 {
     scratch dir;

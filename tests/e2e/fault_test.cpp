@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <chrono>
@@ -152,6 +153,53 @@ TEST_F(fault_test, a_name_the_file_system_refuses_stops_the_run_in_any_mode)
                                        "-> sample 'fine' ('fine.wav'), len=8 bytes\n"
                                        "-> sample 'what?' ('what?.wav'), len=8 bytes\n"
                                        "can't create file 'what?.wav'!\a\n"));
+        EXPECT_EQ(result.exit_status, 1);
+        expect_files(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))},
+                                  {"fine.wav", wav_file(fine)}});
+    }
+}
+
+// A hidden name that stands already (left by a run killed before) is
+// passed over for the next: every file is written all the same, and no
+// temporary file of this run stays.
+TEST_F(fault_test, a_temporary_name_taken_already_is_passed_over)
+{
+    if (windows_host())
+        GTEST_SKIP() << "the Windows host names its temporary files its own way";
+    scratch dir;
+    const bytes a = pcm(4, 1), b = pcm(6, 2);
+    dir.write_kit("k.drumkit", {.entries = {{"a", a}, {"b", b}}});
+    const run_result result =
+        dir.run({"k.drumkit"}, {.faults = {{"FAULT_NO_TMPFILE", "1"}, {"FAULT_TEMPORARY_TAKEN", "3"}}});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    expect_files(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))},
+                              {"a.wav", wav_file(a)},
+                              {"b.wav", wav_file(b)}});
+}
+
+// When giving the finished file its name fails for another reason than
+// the name, it is a failed write: the name was not at fault. The claimed
+// way can't tell the two apart (its exclusive create of the name fails
+// first), so it says the name can't be created.
+TEST_F(fault_test, a_disk_that_fails_as_the_name_is_given_is_a_failed_write)
+{
+    if (windows_host())
+        GTEST_SKIP() << "the Windows host's moves have cases of their own in windows_test";
+    for (const publish_mode& mode : publish_modes) {
+        SCOPED_TRACE(mode.what);
+        const bool claimed = std::string(mode.what) == "hidden_file_claimed";
+        scratch dir;
+        const bytes fine = pcm(4, 1);
+        dir.write_kit("k.drumkit", {.entries = {{"fine", fine}, {"lost", pcm(4, 2)}}});
+        const run_result result = dir.run(
+            {"k.drumkit"},
+            {.faults = with(mode.faults, {{"FAULT_REFUSE", "lost.wav"},
+                                          {"FAULT_REFUSE_ERRNO", std::to_string(EIO)}})});
+        EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 3 samples\n"
+                                       "-> sample 'fine' ('fine.wav'), len=8 bytes\n"
+                                       "-> sample 'lost' ('lost.wav'), len=8 bytes\n" +
+                                       std::string(claimed ? "can't create" : "can't write") +
+                                       " file 'lost.wav'!\a\n"));
         EXPECT_EQ(result.exit_status, 1);
         expect_files(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))},
                                   {"fine.wav", wav_file(fine)}});

@@ -681,6 +681,21 @@ TEST(reasons, follow_each_failure_when_asked_for)
     EXPECT_EQ(quiet.output.find("o reason: "), std::string::npos);
 }
 
+// A kit that simply ends early is no failure of the host's: there is no
+// reason to give, only the line.
+TEST(reasons, none_follows_a_kit_that_merely_ends_early)
+{
+    scratch dir;
+    const bytes whole = build({.entries = {{"kick", pcm(10)}, {"snare", pcm(10)}}});
+    dir.write("cut.drumkit", bytes(whole.begin(), whole.end() - 5));
+    const run_result result = dir.run({"-v", "cut.drumkit"});
+    ASSERT_NE(result.output.find(lines("- unexpected end of file! file must be corrupt!\n")),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("o reason: "), std::string::npos) << result.output;
+    EXPECT_EQ(result.exit_status, 3);
+}
+
 TEST(reasons, say_why_a_kit_could_not_be_opened)
 {
     if (windows_host() && running_as_root())

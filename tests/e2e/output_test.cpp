@@ -178,13 +178,18 @@ TEST(directories, are_reported_with_their_path_and_not_counted)
 }
 
 // Under wine a Linux symbolic link stands for a Windows directory link.
+// Named or matched by a pattern (where the listing calls it a link, not
+// a directory), it is the directory it points to.
 TEST(directories, a_link_to_a_directory_is_a_directory)
 {
-    scratch dir;
-    dir.make_directory("real");
-    ASSERT_EQ(::symlink("real", dir.path("linked.drumkit").c_str()), 0);
-    const run_result result = dir.run({"linked.drumkit"});
-    EXPECT_EQ(result.output, lines("'linked.drumkit' = dir\n") + closing_report(0, 0));
+    for (const std::string argument : {"linked.drumkit", "linked*"}) {
+        SCOPED_TRACE(argument);
+        scratch dir;
+        dir.make_directory("real");
+        ASSERT_EQ(::symlink("real", dir.path("linked.drumkit").c_str()), 0);
+        const run_result result = dir.run({argument});
+        EXPECT_EQ(result.output, lines("'linked.drumkit' = dir\n") + closing_report(0, 0));
+    }
 }
 
 // A directory that may be listed but not entered: nothing in it can be
@@ -266,8 +271,9 @@ TEST(names, control_bytes_show_as_question_marks_on_a_terminal_only)
 {
     if (windows_host())
         GTEST_SKIP() << "a pseudo-terminal is no Windows console";
-    const std::string hostile = "red\x1b[31m\nline\x7f\x01";
-    const std::string shown_name = "red?[31m?line??";
+    // The edges of the control bytes too: 0x1f is one, space and '~' are not.
+    const std::string hostile = "red\x1b[31m\nline\x7f\x01\x1f ~";
+    const std::string shown_name = "red?[31m?line??? ~";
     const bytes data = pcm(2);
     for (const bool terminal : {true, false}) {
         SCOPED_TRACE(terminal ? "terminal" : "file");

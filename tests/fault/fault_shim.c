@@ -51,6 +51,14 @@
  *   FAULT_READDIR_EIO_AFTER=N  readdir hands out N names of a directory, then
  *                              ends with EIO instead of its end, as a failing
  *                              disk or a dropped share does on Linux
+ *   FAULT_REFUSE=TEXT          every create, link or rename to a path that
+ *                              holds TEXT fails with EINVAL, as FAT does for
+ *                              a name it can't hold
+ *   FAULT_REFUSE_ERRNO=N       ... with errno N instead: EIO for a disk that
+ *                              fails just as the name is given
+ *   FAULT_TEMPORARY_TAKEN=N    the first N exclusive creates of a hidden
+ *                              temporary file (.zeverive-*) fail with EEXIST,
+ *                              as when a run killed before left its names
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -79,7 +87,8 @@ static int refused(const char* path)
     const char* text = getenv("FAULT_REFUSE");
     if (text == NULL || *text == '\0' || path == NULL || strstr(path, text) == NULL)
         return 0;
-    errno = EINVAL;
+    const char* error = getenv("FAULT_REFUSE_ERRNO");
+    errno = error != NULL && *error != '\0' ? atoi(error) : EINVAL;
     return 1;
 }
 
@@ -94,6 +103,14 @@ static int open_with(const char* symbol, const char* path, int flags, mode_t mod
 #endif
     if ((flags & O_CREAT) != 0 && refused(path))
         return -1;
+    static int taken_left = -1;
+    if (taken_left < 0)
+        taken_left = getenv("FAULT_TEMPORARY_TAKEN") != NULL ? atoi(getenv("FAULT_TEMPORARY_TAKEN")) : 0;
+    if ((flags & O_EXCL) != 0 && taken_left > 0 && strstr(path, ".zeverive-") != NULL) {
+        --taken_left;
+        errno = EEXIST;
+        return -1;
+    }
     return real(path, flags, mode);
 }
 

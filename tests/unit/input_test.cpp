@@ -1,6 +1,6 @@
 // The host's kit reader on a file of known bytes: reads of any size, and a
-// step back after any read of one byte, give the file's bytes in order,
-// wherever the reader's buffer had its edges.
+// step back after any read of one byte, and seeks back and forth, give the file's bytes in
+// order, wherever the reader's buffer had its edges.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +66,34 @@ TEST_F(input_file_test, a_step_back_finds_the_byte_wherever_it_came_from)
         ASSERT_EQ(zeverive::read_input(file, again, sizeof again), sizeof again);
         for (std::size_t i = 0; i < sizeof again; ++i)
             EXPECT_EQ(again[i], byte_at(first + i)) << "offset " << first + i;
+        zeverive::close_input(file);
+    }
+}
+
+// A seek moves where the next read starts, whether its offset lies in what
+// the buffer holds or beyond it, a seek one byte back from there, and one
+// back to the start.
+TEST_F(input_file_test, reads_after_seeks_find_the_bytes_there)
+{
+    for (const std::size_t target : {std::size_t{2}, std::size_t{100}, std::size_t{65536},
+                                     std::size_t{150000}, std::size_t{299999}}) {
+        SCOPED_TRACE("seek to " + std::to_string(target));
+        zeverive::input_file file;
+        ASSERT_EQ(zeverive::open_input_file(path_, zeverive::read_pattern::whole_kit, file),
+                  zeverive::open_result::opened);
+        unsigned char head[4];
+        ASSERT_EQ(zeverive::read_input(file, head, sizeof head), sizeof head);
+        ASSERT_TRUE(zeverive::seek_input(file, static_cast<std::int64_t>(target)));
+        ASSERT_TRUE(zeverive::seek_input(file, static_cast<std::int64_t>(target - 1)));
+        unsigned char bytes[2] = {};
+        ASSERT_EQ(zeverive::read_input(file, bytes, sizeof bytes), sizeof bytes);
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
+            EXPECT_EQ(bytes[i], byte_at(target - 1 + i)) << "offset " << target - 1 + i;
+        // And back to the very start.
+        ASSERT_TRUE(zeverive::seek_input(file, 0));
+        ASSERT_EQ(zeverive::read_input(file, bytes, sizeof bytes), sizeof bytes);
+        EXPECT_EQ(bytes[0], byte_at(0));
+        EXPECT_EQ(bytes[1], byte_at(1));
         zeverive::close_input(file);
     }
 }
