@@ -677,6 +677,10 @@ TEST(reasons, follow_each_failure_when_asked_for)
                         "File too large");
     EXPECT_EQ(full.exit_status, 1);
 
+    dir.write("taken", {'f'});
+    const run_result not_a_folder = dir.run({"-v", "-d", "taken", "k.drumkit"});
+    expect_reason_after(not_a_folder.output, "can't create directory 'taken'!\a\n", "Not a directory");
+
     const run_result quiet = dir.run({"missing.drumkit", "k.drumkit"});
     EXPECT_EQ(quiet.output.find("o reason: "), std::string::npos);
 }
