@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -156,6 +157,41 @@ TEST_F(fault_test, a_name_the_file_system_refuses_stops_the_run_in_any_mode)
         EXPECT_EQ(result.exit_status, 1);
         expect_files(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))},
                                   {"fine.wav", wav_file(fine)}});
+    }
+}
+
+// A way the file system lacks is asked for once in a run, not for every
+// file: the files after the first start with the way that worked.
+TEST_F(fault_test, a_missing_way_of_publishing_is_tried_once_per_run)
+{
+    if (windows_host())
+        GTEST_SKIP() << "the Windows host has one way only";
+    struct way_case {
+        const char* mode;
+        std::map<std::string, int> calls;  // for the three files of the kit
+    };
+    const std::vector<way_case> cases = {
+        {"hidden_file", {{"link", 3}}},
+        {"hidden_file_renamed", {{"link", 1}, {"renameat2", 3}}},
+        {"hidden_file_claimed", {{"link", 1}, {"renameat2", 1}, {"rename", 3}}},
+    };
+    for (const way_case& way : cases) {
+        SCOPED_TRACE(way.mode);
+        const auto mode = std::find_if(publish_modes.begin(), publish_modes.end(),
+                                       [&](const publish_mode& m) { return std::string(m.what) == way.mode; });
+        ASSERT_NE(mode, publish_modes.end());
+        scratch dir;
+        dir.write_kit("k.drumkit", {.entries = {{"a", pcm(4, 1)}, {"b", pcm(5, 2)}, {"c", pcm(6, 3)}}});
+        const std::string log = dir.path("../calls.log");
+        const run_result result =
+            dir.run({"k.drumkit"}, {.faults = with(mode->faults, {{"FAULT_CALLS_LOG", log}})});
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        std::map<std::string, int> calls;
+        const bytes logged = read_file(log);
+        std::istringstream lines_of_log(std::string(logged.begin(), logged.end()));
+        for (std::string call; std::getline(lines_of_log, call);)
+            ++calls[call];
+        EXPECT_EQ(calls, way.calls);
     }
 }
 

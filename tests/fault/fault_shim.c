@@ -56,6 +56,9 @@
  *                              a name it can't hold
  *   FAULT_REFUSE_ERRNO=N       ... with errno N instead: EIO for a disk that
  *                              fails just as the name is given
+ *   FAULT_CALLS_LOG=PATH       each call of link, linkat, renameat2 and rename
+ *                              adds a line with its name to PATH, so a test
+ *                              can count the ways tried
  *   FAULT_TEMPORARY_TAKEN=N    the first N exclusive creates of a hidden
  *                              temporary file (.zeverive-*) fail with EEXIST,
  *                              as when a run killed before left its names
@@ -135,8 +138,29 @@ int open64(const char* path, int flags, ...)
     return open_with("open64", path, flags, mode);
 }
 
+static void log_call(const char* name)
+{
+    const char* path = getenv("FAULT_CALLS_LOG");
+    if (path == NULL || *path == '\0')
+        return;
+    int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+    ssize_t (*real_write)(int, const void*, size_t) =
+        (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    const int saved = errno;
+    const int descriptor = real_open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (descriptor >= 0) {
+        char line[64];
+        const int length = snprintf(line, sizeof line, "%s\n", name);
+        if (real_write(descriptor, line, (size_t)length) != length)
+            perror("fault shim: FAULT_CALLS_LOG");
+        close(descriptor);
+    }
+    errno = saved;
+}
+
 int link(const char* from, const char* to)
 {
+    log_call("link");
     if (refused(to))
         return -1;
     if (flag("FAULT_NO_LINK")) {
@@ -149,6 +173,7 @@ int link(const char* from, const char* to)
 
 int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags)
 {
+    log_call("linkat");
     if (refused(to))
         return -1;
     if (flag("FAULT_NO_LINK")) {
@@ -162,6 +187,7 @@ int linkat(int from_directory, const char* from, int to_directory, const char* t
 
 int renameat2(int from_directory, const char* from, int to_directory, const char* to, unsigned flags)
 {
+    log_call("renameat2");
     if (refused(to))
         return -1;
     if (flag("FAULT_NO_RENAME2")) {
@@ -175,6 +201,7 @@ int renameat2(int from_directory, const char* from, int to_directory, const char
 
 int rename(const char* from, const char* to)
 {
+    log_call("rename");
     if (refused(to))
         return -1;
     int (*real)(const char*, const char*) = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
