@@ -74,6 +74,23 @@ TEST(conversion, a_kit_opened_as_descriptor_0_converts)
     EXPECT_TRUE(read_file(dir.path("kick.wav")) == wav_file(kick));
 }
 
+// The other tests run as root; a plain user gets the same files (where
+// the kernel wants a privilege to link a file by its descriptor, the
+// unnamed file is linked through /proc instead).
+TEST(conversion, a_user_without_privileges_gets_the_same_files)
+{
+    if (windows_host())
+        GTEST_SKIP() << "the privilege is the Linux host's";
+    scratch dir;
+    const bytes kick = pcm(10, 1), snare = pcm(7, 2);
+    dir.write_kit("k.drumkit", {.entries = {{"kick", kick}, {"snare", snare}}});
+    dir.give_to_unprivileged_user();
+    const run_result result = dir.run({"k.drumkit"}, {.unprivileged = true});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_TRUE(read_file(dir.path("kick.wav")) == wav_file(kick));
+    EXPECT_TRUE(read_file(dir.path("snare.wav")) == wav_file(snare));
+}
+
 TEST(conversion, kit_in_current_directory_is_named_bare)
 {
     scratch dir;

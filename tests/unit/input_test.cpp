@@ -98,6 +98,23 @@ TEST_F(input_file_test, reads_after_seeks_find_the_bytes_there)
     }
 }
 
+// The file's end is a place to seek to, with nothing left to read there;
+// a byte past it is not.
+TEST_F(input_file_test, a_seek_reaches_the_end_and_no_further)
+{
+    zeverive::input_file file;
+    ASSERT_EQ(zeverive::open_input_file(path_, zeverive::read_pattern::whole_kit, file),
+              zeverive::open_result::opened);
+    const auto size = static_cast<std::int64_t>(file_bytes);
+    EXPECT_FALSE(zeverive::seek_input(file, size + 1));
+    EXPECT_FALSE(zeverive::seek_input(file, -1));
+    EXPECT_EQ(file.position_bytes, 0);
+    ASSERT_TRUE(zeverive::seek_input(file, size));
+    unsigned char byte = 0;
+    EXPECT_EQ(zeverive::read_input(file, &byte, 1), 0u);
+    zeverive::close_input(file);
+}
+
 TEST_F(input_file_test, reads_of_every_size_deliver_the_bytes_in_order)
 {
     zeverive::input_file file;

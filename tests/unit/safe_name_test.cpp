@@ -2,10 +2,15 @@
 #include "driver/driver.h"
 #include "kit/kit.h"
 #include "names/names.h"
+#include "platform/platform.h"
 #include "report/report.h"
 #include "wav/wav.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +49,23 @@ INSTANTIATE_TEST_SUITE_P(
         name_case{"\xe2\x82", "\xc3\xa2\xe2\x80\x9a"},       // cut short: no UTF-8
         name_case{"\xf0\x9f\xa5\x81", "\xf0\x9f\xa5\x81"}),  // a drum, four bytes
     [](const testing::TestParamInfo<name_case>& param) { return "case_" + std::to_string(param.index); });
+
+// The names Windows opens as devices, whatever follows their first dot:
+// in any case, with blanks before the dot, and the COM and LPT ports with
+// a digit 1 to 9 or a superscript one, two or three.
+TEST(windows_device_name, is_a_device_name_as_windows_reads_it)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"CON", true}, {"con.wav", true}, {"Nul.txt.wav", true}, {"CON .wav", true},
+        {"aux  ", true}, {"PRN", true}, {"CONIN$", true}, {"conout$.x", true},
+        {"COM1", true}, {"lpt9.wav", true}, {"COM\xC2\xB9", true}, {"LPT\xC2\xB2.wav", true},
+        {"com\xC2\xB3", true},
+        {"CONSOLE", false}, {" CON", false}, {"COM0", false}, {"COM10", false}, {"COMx", false},
+        {"LPT", false}, {"COM\xC2\xB4", false}, {"COM\xC2", false}, {"kick", false}, {"", false},
+    };
+    for (const auto& [name, device] : cases)
+        EXPECT_EQ(zeverive::is_windows_device_name(name), device) << name;
+}
 
 TEST(whole_output_name, appends_wav_unless_the_name_ends_so)
 {

@@ -147,6 +147,8 @@ std::vector<walk_case> cases()
         // it is.
         {"a first name that begins with a byte of 1", kit_builder::build({.entries = {{"\x01kick", pcm(2)}}}),
          {"head 2", "entry \x01kick 160 199 4", "end 203"}},
+        {"a first name of the one byte 1, zeros after it", kit_builder::build({.entries = {{"\x01", pcm(2)}}}),
+         {"head 2", "entry \x01 160 199 4", "end 203"}},
         {"a negative length: an empty entry",
          kit_builder::build({.entries = {{"minus", {}, -5}, {"kick", pcm(2)}}}),
          {"head 3", "empty minus 160 -5", "entry kick 199 238 4", "end 242"}},
