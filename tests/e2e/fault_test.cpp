@@ -141,22 +141,29 @@ TEST_F(fault_test, a_full_disk_leaves_nothing_partial_in_any_mode)
     }
 }
 
+// Refused as FAT refuses it (EINVAL), as too long or as not of the file
+// system's character set: the name is at fault, whichever step refused it.
 TEST_F(fault_test, a_name_the_file_system_refuses_stops_the_run_in_any_mode)
 {
-    for (const publish_mode& mode : publish_modes) {
-        SCOPED_TRACE(mode.what);
-        scratch dir;
-        const bytes fine = pcm(4, 1);
-        dir.write_kit("k.drumkit", {.entries = {{"fine", fine}, {"what?", pcm(4, 2)}}});
-        const run_result result =
-            dir.run({"k.drumkit"}, {.faults = with(mode.faults, {{"FAULT_REFUSE", "?"}})});
-        EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 3 samples\n"
-                                       "-> sample 'fine' ('fine.wav'), len=8 bytes\n"
-                                       "-> sample 'what?' ('what?.wav'), len=8 bytes\n"
-                                       "can't create file 'what?.wav'!\a\n"));
-        EXPECT_EQ(result.exit_status, 1);
-        expect_files(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))},
-                                  {"fine.wav", wav_file(fine)}});
+    const std::vector<int> refusals =
+        windows_host() ? std::vector<int>{EINVAL} : std::vector<int>{EINVAL, ENAMETOOLONG, EILSEQ};
+    for (const int refusal : refusals) {
+        for (const publish_mode& mode : publish_modes) {
+            SCOPED_TRACE(std::string(mode.what) + ", errno " + std::to_string(refusal));
+            scratch dir;
+            const bytes fine = pcm(4, 1);
+            dir.write_kit("k.drumkit", {.entries = {{"fine", fine}, {"what?", pcm(4, 2)}}});
+            const run_result result = dir.run(
+                {"k.drumkit"}, {.faults = with(mode.faults, {{"FAULT_REFUSE", "?"},
+                                                             {"FAULT_REFUSE_ERRNO", std::to_string(refusal)}})});
+            EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 3 samples\n"
+                                           "-> sample 'fine' ('fine.wav'), len=8 bytes\n"
+                                           "-> sample 'what?' ('what?.wav'), len=8 bytes\n"
+                                           "can't create file 'what?.wav'!\a\n"));
+            EXPECT_EQ(result.exit_status, 1);
+            expect_files(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))},
+                                      {"fine.wav", wav_file(fine)}});
+        }
     }
 }
 
