@@ -203,11 +203,17 @@ TEST(notes, a_map_that_cannot_be_used_is_refused_before_the_first_kit)
         if (!c.map.empty())
             dir.write("map.txt", bytes(c.map.begin(), c.map.end()));
         const run_result result = dir.run(c.arguments);
-        // The host's reason ends the line of an unreadable map.
-        if (c.line.back() == '\n')
+        // The host's reason ends the line of an unreadable map, with one
+        // full stop whether the host's words end in one or not.
+        if (c.line.back() == '\n') {
             EXPECT_EQ(result.output, lines(c.line));
-        else
+        } else {
             EXPECT_EQ(result.output.rfind(c.line, 0), 0u) << result.output;
+            const std::string reason = result.output.substr(std::min(c.line.size(), result.output.size()));
+            ASSERT_GT(reason.size(), 2u) << result.output;
+            EXPECT_EQ(reason.substr(reason.size() - lines(".\n").size()), lines(".\n")) << result.output;
+            EXPECT_NE(reason[reason.size() - lines(".\n").size() - 1], '.') << result.output;
+        }
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1);
         EXPECT_EQ(result.exit_status, 2);
         EXPECT_EQ(files_under(dir.work()).size(), c.map.empty() ? 1u : 2u);
