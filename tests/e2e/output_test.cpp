@@ -178,11 +178,14 @@ TEST(directories, are_reported_with_their_path_and_not_counted)
 }
 
 // Under wine a Linux symbolic link stands for a Windows directory link.
-// Named or matched by a pattern (where the listing calls it a link, not
-// a directory), it is the directory it points to.
+// Named or matched by a pattern (where a POSIX listing calls it a link,
+// not a directory), it is the directory it points to.
 TEST(directories, a_link_to_a_directory_is_a_directory)
 {
-    for (const std::string argument : {"linked.drumkit", "linked*"}) {
+    const std::vector<std::string> arguments =
+        windows_host() ? std::vector<std::string>{"linked.drumkit"}
+                       : std::vector<std::string>{"linked.drumkit", "linked*"};
+    for (const std::string& argument : arguments) {
         SCOPED_TRACE(argument);
         scratch dir;
         dir.make_directory("real");
