@@ -87,6 +87,25 @@ TEST(unique_name, numbers_each_name_that_was_taken_before_the_wav_ending)
         EXPECT_EQ(zeverive::unique_name(given[i], taken), expected[i]) << i;
 }
 
+// A name longer than a file system holds is cut to 255 bytes with its
+// ending and number, between characters, never ending in a blank or a dot.
+TEST(unique_name, cuts_a_long_name_between_characters_to_fit)
+{
+    const std::string as(250, 'a');
+    const std::string fewer_as(247, 'a');
+    std::set<std::string> taken;
+    // The cut falls inside the two bytes of é: the whole character goes.
+    EXPECT_EQ(zeverive::unique_name(as + "\xC3\xA9xyz.wav", taken), as + ".wav");
+    // Cut after a blank or a dot, the name would lose it on Windows.
+    EXPECT_EQ(zeverive::unique_name(as + " bcd.wav", taken), as + "_.wav");
+    // Numbered, the stem gives way to the number, which is kept whole.
+    EXPECT_EQ(zeverive::unique_name(as + ".bcd.wav", taken), fewer_as + " (2).wav");
+    EXPECT_EQ(zeverive::unique_name(as + "\xC3\xA9xyz.wav", taken), fewer_as + " (3).wav");
+    // Exactly 255 bytes is not cut; room is kept for an ending added later.
+    EXPECT_EQ(zeverive::unique_name(std::string(251, 'b') + ".wav", taken), std::string(251, 'b') + ".wav");
+    EXPECT_EQ(zeverive::unique_name(std::string(300, 'c'), taken, 4), std::string(251, 'c'));
+}
+
 TEST(kit_folder_name, drops_the_drumkit_ending_in_any_case)
 {
     EXPECT_EQ(zeverive::kit_folder_name("rock.drumkit"), "rock");
@@ -109,7 +128,7 @@ TEST(seconds_text, rounds_to_the_millisecond)
 }
 
 // Every byte from 0x80 to 0x9F, as Windows-1252 reads it (the five it
-// leaves undefined as '_').
+// leaves undefined as '_'), for showing and for printing alike.
 TEST(display_name, reads_every_windows_1252_byte_from_0x80_to_0x9f)
 {
     const char* const expected[32] = {
@@ -120,7 +139,16 @@ TEST(display_name, reads_every_windows_1252_byte_from_0x80_to_0x9f)
     for (int byte = 0x80; byte <= 0x9f; ++byte) {
         SCOPED_TRACE(byte);
         EXPECT_EQ(zeverive::display_name(std::string(1, static_cast<char>(byte))), expected[byte - 0x80]);
+        EXPECT_EQ(zeverive::utf8_text(std::string(1, static_cast<char>(byte))), expected[byte - 0x80]);
     }
+}
+
+// Printing keeps every character, controls too, for the terminal rule to
+// deal with; only NUL, which would end the text, becomes '_'.
+TEST(utf8_text, keeps_control_characters_and_replaces_only_nul)
+{
+    EXPECT_EQ(zeverive::utf8_text(std::string("a\0b\x01\t\x7f\xc2\x85", 8)), "a_b\x01\t\x7f\xc2\x85");
+    EXPECT_EQ(zeverive::utf8_text("\xef\xbf\xbe Caf\xe9"), "\xef\xbf\xbe Caf\xc3\xa9");
 }
 
 }  // namespace

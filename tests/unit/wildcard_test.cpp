@@ -78,6 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                     match_case{"\xE1\x82\xA0", "\xE2\xB4\x80", false, true},                      // Ⴀ, ⴀ
                     match_case{"\xC5\xBF", "S", false, true},                                     // long s
                     match_case{"\xCE\xA3*", "\xCF\x83\xCE\xB1", false, true},                     // Σ, σα
+                    // capital and small letter alternate: each pair is one letter, its
+                    // neighbours other letters
+                    match_case{"\xC4\x80", "\xC4\x81", false, true},                               // Ā, ā
+                    match_case{"\xC4\x81", "\xC4\x80", false, true},
+                    match_case{"\xC4\x81", "\xC4\x82", false, false},                              // ā, Ă
+                    match_case{"\xC4\x82", "\xC4\x81", false, false},
                     match_case{"kick", "kick", true, true}, match_case{"kick", "kicks", false, false}));
 
 // Ignoring case, a character matches exactly where the kit folders' key
