@@ -105,6 +105,15 @@ TEST(wildcard_match, ignores_case_by_the_kit_folders_key_for_every_character)
     }
 }
 
+// A byte that is not UTF-8 (a folder made on disk by another program) stays
+// in the key as itself: names that differ in it are never one name.
+TEST(fold_case, keeps_a_byte_that_is_no_utf8_in_the_key)
+{
+    EXPECT_EQ(zeverive::fold_case("CAF\xC9"), "caf\xC9");
+    EXPECT_EQ(zeverive::fold_case("K\xC3\x89\xFFX"), "k\xC3\xA9\xFFx");
+    EXPECT_NE(zeverive::fold_case("Rock\xE9"), zeverive::fold_case("Rock"));
+}
+
 TEST(wildcard_match, hostile_pattern_ends_quickly)
 {
     const std::string name(5000, 'a');
