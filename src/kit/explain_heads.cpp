@@ -1,0 +1,261 @@
+// What a candidate head is, what the parts of a path cost, and the window
+// through which the model reads the kit.
+#include "kit/explain_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zeverive::model {
+
+namespace {
+
+constexpr std::size_t length_at = kit_format::name_bytes + kit_format::gap_bytes;
+// The model reads the kit a block at a time.
+constexpr std::size_t window_bytes = 1024 * 1024;
+// The least a run of zeros is read by where the block can't be read whole:
+// a byte, so that a bad spot just after the run is not read.
+constexpr std::size_t zero_run_step_bytes = 1;
+
+bool all_one_byte(const unsigned char* bytes, std::size_t count)
+{
+    return std::all_of(bytes, bytes + count, [first = bytes[0]](unsigned char byte) { return byte == first; });
+}
+
+}  // namespace
+
+std::int32_t stored_length(const unsigned char* head)
+{
+    const unsigned char* bytes = head + length_at;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
+                                     static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+bool printable_name(const unsigned char* name)
+{
+    std::size_t bytes = 0;
+    for (; bytes < kit_format::name_bytes && name[bytes] != 0; ++bytes) {
+        const unsigned char byte = name[bytes];
+        if (byte < 0x20 || byte == 0x7F || byte == 0xFF)
+            return false;
+    }
+    return bytes > 0;
+}
+
+head_info classify_head(const unsigned char* bytes, std::size_t available, std::int64_t offset,
+                        std::int64_t size)
+{
+    head_info head;
+    head.magic = available >= kit_format::magic_bytes &&
+                 std::memcmp(bytes, kit_format::magic.data(), kit_format::magic_bytes) == 0;
+    if (available < head_bytes) {
+        head.kind = head_kind::partial;
+        head.end = size;
+        return head;
+    }
+    head.length = stored_length(bytes);
+    head.printable = printable_name(bytes);
+    const std::int64_t data_offset = offset + static_cast<std::int64_t>(head_bytes);
+    if (head.length > kit_format::max_sample_length) {
+        head.kind = head_kind::none;
+        head.end = data_offset;
+    } else if (head.length <= 0) {
+        head.kind = all_one_byte(bytes, head_bytes) ? head_kind::filler : head_kind::empty;
+        head.end = data_offset;
+    } else {
+        head.end = data_offset + std::int64_t{kit_format::bytes_per_value} * head.length;
+        if (head.end > size)
+            head.kind = head_kind::cut;
+        else
+            head.kind = head.length >= long_values ? head_kind::long_sample : head_kind::short_sample;
+    }
+    return head;
+}
+
+bool links(head_kind kind)
+{
+    switch (kind) {
+    case head_kind::long_sample:
+    case head_kind::short_sample:
+    case head_kind::empty:
+    case head_kind::filler:
+        return true;
+    case head_kind::none:
+    case head_kind::partial:
+    case head_kind::cut:
+        return false;
+    }
+    return false;
+}
+
+bool weak(head_kind kind)
+{
+    return kind == head_kind::short_sample || kind == head_kind::empty || kind == head_kind::filler;
+}
+
+// ---- costs -----------------------------------------------------------------
+
+int link_cost(link_kind kind)
+{
+    switch (kind) {
+    case link_kind::long_sample:
+    case link_kind::kit:
+        return 10;
+    case link_kind::weak:
+        return 12;
+    case link_kind::cut:
+        return 60;
+    }
+    return 0;
+}
+
+int take_credit(arrival reached, link_kind kind)
+{
+    switch (reached) {
+    case arrival::chained:
+        return kind == link_kind::weak ? 12 : 115;
+    case arrival::found:
+        return kind == link_kind::weak ? 7 : 20;
+    case arrival::weak:
+        return 7;
+    case arrival::gap:
+        return 0;
+    }
+    return 0;
+}
+
+int drop_credit(arrival reached, head_kind kind, bool kit_head)
+{
+    const bool strong_head = kind == head_kind::long_sample || kind == head_kind::cut || kit_head;
+    return reached == arrival::chained && strong_head ? 85 : 0;
+}
+
+int end_credit(arrival reached_by_link)
+{
+    switch (reached_by_link) {
+    case arrival::chained:
+        return 115;
+    case arrival::found:
+        return 20;
+    case arrival::weak:
+        return 7;
+    case arrival::gap:
+        return 0;
+    }
+    return 0;
+}
+
+bool operator<(const cost& a, const cost& b)
+{
+    if (a.structure != b.structure)
+        return a.structure < b.structure;
+    if (a.names != b.names)
+        return a.names < b.names;
+    if (a.conversion != b.conversion)
+        return a.conversion < b.conversion;
+    return a.damage < b.damage;
+}
+
+cost operator+(const cost& a, const cost& b)
+{
+    return {a.structure + b.structure, a.names + b.names, a.conversion + b.conversion, a.damage + b.damage};
+}
+
+// ---- the window ---------------------------------------------------------------
+
+namespace {
+
+// Reads `bytes` at `offset` into `out`; false when the source delivers
+// fewer than the file holds there.
+bool read_exact(byte_window& window, std::int64_t offset, unsigned char* out, std::size_t bytes,
+                std::size_t& got)
+{
+    const std::int64_t size = window.source->size_bytes;
+    const auto there = static_cast<std::size_t>(std::clamp<std::int64_t>(size - offset, 0, static_cast<std::int64_t>(bytes)));
+    got = there == 0 ? 0 : window.source->read(offset, out, there);
+    if (got < there) {
+        window.failed = true;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const unsigned char* window_at(byte_window& window, std::int64_t offset, std::size_t wanted,
+                               std::size_t& got)
+{
+    const std::int64_t size = window.source->size_bytes;
+    const auto there = static_cast<std::size_t>(std::clamp<std::int64_t>(size - offset, 0, static_cast<std::int64_t>(wanted)));
+    const bool held = offset >= window.begin &&
+                      offset + static_cast<std::int64_t>(there) <= window.begin + static_cast<std::int64_t>(window.filled);
+    if (!held) {
+        if (window.bytes.size() < std::max(window_bytes, wanted))
+            window.bytes.resize(std::max(window_bytes, wanted));
+        window.begin = offset;
+        window.filled = 0;
+        std::size_t read = 0;
+        // A read error inside the block need not be inside the part asked
+        // for: that part alone is read again before the error counts.
+        if (!read_exact(window, offset, window.bytes.data(), window.bytes.size(), read)) {
+            window.failed = false;
+            if (!read_exact(window, offset, window.bytes.data(), there, read))
+                return nullptr;
+        }
+        window.filled = read;
+    }
+    got = there;
+    return window.bytes.data() + (offset - window.begin);
+}
+
+bool peek_bytes(byte_window& window, std::int64_t offset, unsigned char* out, std::size_t bytes,
+                std::size_t& got)
+{
+    const std::int64_t window_end = window.begin + static_cast<std::int64_t>(window.filled);
+    if (offset >= window.begin && offset + static_cast<std::int64_t>(bytes) <= window_end) {
+        std::memcpy(out, window.bytes.data() + (offset - window.begin), bytes);
+        got = bytes;
+        return true;
+    }
+    return read_exact(window, offset, out, bytes, got);
+}
+
+std::int64_t first_non_zero(byte_window& window, std::int64_t offset)
+{
+    const std::int64_t size = window.source->size_bytes;
+    while (offset < size) {
+        std::size_t got = 0;
+        const unsigned char* bytes = window_at(window, offset, zero_run_step_bytes, got);
+        if (bytes == nullptr)
+            return -1;
+        const unsigned char* found = std::find_if(bytes, bytes + got, [](unsigned char byte) { return byte != 0; });
+        offset += found - bytes;
+        if (found != bytes + got)
+            return offset;
+    }
+    return size;
+}
+
+std::int64_t kit_head_first_entry(byte_window& window, std::int64_t offset)
+{
+    unsigned char head[kit_format::magic_bytes + kit_format::count_bytes];
+    std::size_t got = 0;
+    if (!peek_bytes(window, offset, head, sizeof head, got) || got < sizeof head)
+        return -1;
+    if (std::memcmp(head, kit_format::magic.data(), kit_format::magic_bytes) != 0)
+        return -1;
+    const unsigned char* count = head + kit_format::magic_bytes;
+    const auto stored = static_cast<std::int32_t>(static_cast<std::uint32_t>(count[0]) |
+                                                  static_cast<std::uint32_t>(count[1]) << 8 |
+                                                  static_cast<std::uint32_t>(count[2]) << 16 |
+                                                  static_cast<std::uint32_t>(count[3]) << 24);
+    if (stored < 2 || stored > kit_format::max_sample_count)
+        return -1;
+    const std::int64_t entries = offset + kit_format::entries_search_offset;
+    if (entries >= window.source->size_bytes)
+        return -1;
+    return first_non_zero(window, entries);
+}
+
+}  // namespace zeverive::model

@@ -1,0 +1,590 @@
+// The search inside a stretch where the chain breaks: the cheapest path from
+// the stretch's first head over links (an entry from its head to where its
+// data ends) and gaps (damage, from where a link ends to where a found head
+// begins), found by going through the offsets in order and keeping, for
+// each head reached, the cheapest way there (dynamic programming).
+//
+// Only heads reached by a link, and found heads that can pay for their gap
+// (a long head whose link lands on another long head, the end of the file
+// or a kit's head, or a kit's head itself), become nodes; a run of zeros or
+// of one byte holds none. A node that costs more than a gap from the best
+// origin plus what one link can earn can't win, and is dropped. The stretch
+// ends where one chain alone is left and has shown two long links, each
+// landing on a long head, or at the end of the file.
+#include "kit/explain_model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace zeverive::model {
+
+namespace {
+
+// A node whose cost is this far above the best origin's can't be on the
+// cheapest path: a gap from that origin costs 90, and one link earns at
+// most 105 before both paths go on alike; the rest is room for a weak link.
+constexpr std::int64_t prune_margin = 220;
+// Long links in a row, each landing on a long head, that settle a chain.
+constexpr std::uint8_t settling_links = 2;
+// How often the heap is cleared of nodes that can't win any more.
+constexpr std::size_t stop_check_every = 4096;
+constexpr std::size_t nodes_before_compacting = std::size_t{1} << 18;
+
+constexpr std::uint8_t drop_state = arrivals;
+// What a link of the conversion's own chain earns over what its kind
+// does: more than a found head and the entries it leads to can, so that
+// -r never writes less than a conversion of the entries up to the damage.
+constexpr std::int64_t conversion_credit = 100;
+
+struct state {
+    cost value{unreachable, 0, 0, 0};
+    std::int32_t back = -1;       // the node it came from
+    std::uint8_t back_state = 0;  // which of that node's states
+    bool via_gap = false;         // a gap from the node's drop state; else its link
+    link_kind via = link_kind::long_sample;
+    std::uint8_t chain = 0;       // long links in a row, each landing on a long head
+};
+
+struct node {
+    std::int64_t offset = 0;
+    head_info head;
+    std::int64_t kit_first = -1;  // another kit's first entry, when the head reads as a kit's
+    state in[arrivals];           // by how the head was reached
+    state drop;                   // as the origin of a gap
+    bool classified = false;
+    bool queued = false;
+};
+
+struct stretch {
+    byte_window& window;
+    explain_stats& stats;
+    const std::vector<std::int64_t>& conversion_heads;
+    std::int64_t size = 0;
+    std::vector<node> nodes;
+    std::unordered_map<std::int64_t, std::int32_t> waiting;  // nodes not yet gone through, by offset
+    std::vector<std::int32_t> heap;                          // the same, nearest first
+    std::int32_t floor_node = -1;
+    cost floor_value{unreachable, 0, 0, 0};  // its drop cost, damage less its offset
+    state end;                               // the cheapest way to the end of the file
+    std::int64_t scan_at = 0;                // the next offset the search looks at
+    std::size_t steps = 0;
+};
+
+bool dominated(const stretch& s, const cost& value)
+{
+    return s.floor_node >= 0 && value.structure - s.floor_value.structure >= prune_margin;
+}
+
+cost best_in(const node& n)
+{
+    cost best{unreachable, 0, 0, 0};
+    for (const state& in : n.in)
+        best = std::min(best, in.value);
+    return best;
+}
+
+bool heap_order(const stretch& s, std::int32_t a, std::int32_t b)
+{
+    return s.nodes[static_cast<std::size_t>(a)].offset > s.nodes[static_cast<std::size_t>(b)].offset;
+}
+
+void queue_node(stretch& s, std::int32_t index)
+{
+    s.heap.push_back(index);
+    std::push_heap(s.heap.begin(), s.heap.end(),
+                   [&s](std::int32_t a, std::int32_t b) { return heap_order(s, a, b); });
+}
+
+std::int32_t pop_node(stretch& s)
+{
+    std::pop_heap(s.heap.begin(), s.heap.end(),
+                  [&s](std::int32_t a, std::int32_t b) { return heap_order(s, a, b); });
+    const std::int32_t index = s.heap.back();
+    s.heap.pop_back();
+    return index;
+}
+
+std::int32_t node_at(stretch& s, std::int64_t offset)
+{
+    const auto found = s.waiting.find(offset);
+    if (found != s.waiting.end())
+        return found->second;
+    const auto index = static_cast<std::int32_t>(s.nodes.size());
+    node fresh;
+    fresh.offset = offset;
+    s.nodes.push_back(fresh);
+    s.waiting.emplace(offset, index);
+    return index;
+}
+
+void arrive(stretch& s, std::int64_t offset, arrival reached, const state& candidate)
+{
+    if (dominated(s, candidate.value))
+        return;
+    const std::int32_t index = node_at(s, offset);
+    node& target = s.nodes[static_cast<std::size_t>(index)];
+    state& slot = target.in[static_cast<int>(reached)];
+    if (candidate.value < slot.value)
+        slot = candidate;
+    if (!target.queued) {
+        target.queued = true;
+        queue_node(s, index);
+    }
+}
+
+void reach_end(stretch& s, const state& candidate)
+{
+    if (candidate.value < s.end.value)
+        s.end = candidate;
+}
+
+bool classify(stretch& s, node& n)
+{
+    if (n.classified)
+        return true;
+    std::size_t got = 0;
+    const unsigned char* bytes = window_at(s.window, n.offset, head_bytes, got);
+    if (bytes == nullptr)
+        return false;
+    n.head = classify_head(bytes, got, n.offset, s.size);
+    if (n.head.magic) {
+        n.kit_first = kit_head_first_entry(s.window, n.offset);
+        if (s.window.failed)
+            return false;
+    }
+    n.classified = true;
+    ++s.stats.candidates;
+    return true;
+}
+
+bool conversion_head(const stretch& s, std::int64_t offset)
+{
+    return std::binary_search(s.conversion_heads.begin(), s.conversion_heads.end(), offset);
+}
+
+// The cost of taking the node's link of this kind when it was reached so.
+cost link_step(const stretch& s, const node& n, arrival reached, link_kind kind)
+{
+    cost step;
+    step.structure = link_cost(kind) - take_credit(reached, kind);
+    const bool sample = n.head.kind == head_kind::long_sample || n.head.kind == head_kind::short_sample ||
+                        n.head.kind == head_kind::cut;
+    if (sample && kind != link_kind::kit && n.head.printable)
+        step.names = -1;
+    // The conversion's own link, reached along its chain: another
+    // explanation has to beat the whole of it, not only its length.
+    if (conversion_head(s, n.offset) && kind != link_kind::kit) {
+        step.conversion = -1;
+        if (reached != arrival::gap)
+            step.structure -= conversion_credit;
+    }
+    return step;
+}
+
+// How the head at a link's end is reached by that link.
+arrival reached_by(arrival from, link_kind kind)
+{
+    if (kind == link_kind::weak)
+        return arrival::weak;
+    if (kind == link_kind::kit)
+        return arrival::chained;
+    return from == arrival::gap ? arrival::found : arrival::chained;
+}
+
+void take_links(stretch& s, std::int32_t index)
+{
+    const node& n = s.nodes[static_cast<std::size_t>(index)];
+    for (int slot = 0; slot < arrivals; ++slot) {
+        const state& in = n.in[slot];
+        if (in.value.structure >= unreachable)
+            continue;
+        const auto reached = static_cast<arrival>(slot);
+        const auto follow = [&](link_kind kind, std::int64_t end) {
+            state out;
+            out.value = in.value + link_step(s, n, reached, kind);
+            out.back = index;
+            out.back_state = static_cast<std::uint8_t>(slot);
+            out.via = kind;
+            const arrival next = reached_by(reached, kind);
+            const bool long_link = kind == link_kind::long_sample;
+            out.chain = long_link && (reached == arrival::chained || reached == arrival::found)
+                            ? static_cast<std::uint8_t>(std::min(in.chain + 1, 255))
+                            : std::uint8_t{0};
+            if (end == s.size) {
+                out.value.structure -= end_credit(next);
+                reach_end(s, out);
+            } else {
+                arrive(s, end, next, out);
+            }
+        };
+        switch (n.head.kind) {
+        case head_kind::long_sample:
+            follow(link_kind::long_sample, n.head.end);
+            break;
+        case head_kind::short_sample:
+        case head_kind::empty:
+        case head_kind::filler:
+            // A weak head found after a gap proves nothing.
+            if (reached != arrival::gap)
+                follow(link_kind::weak, n.head.end);
+            break;
+        case head_kind::cut:
+            // The last entry, cut by the end of the file: only where a long
+            // link led to it, as a conversion's chain does.
+            if (reached == arrival::chained || (reached != arrival::gap && conversion_head(s, n.offset))) {
+                state out;
+                out.value = in.value + link_step(s, n, reached, link_kind::cut);
+                out.back = index;
+                out.back_state = static_cast<std::uint8_t>(slot);
+                out.via = link_kind::cut;
+                reach_end(s, out);
+            }
+            break;
+        case head_kind::none:
+        case head_kind::partial:
+            break;
+        }
+        if (n.kit_first >= 0) {
+            if (n.kit_first < s.size) {
+                follow(link_kind::kit, n.kit_first);
+            } else {
+                state out;
+                out.value = in.value + link_step(s, n, reached, link_kind::kit);
+                out.value.structure -= end_credit(arrival::weak);
+                out.back = index;
+                out.back_state = static_cast<std::uint8_t>(slot);
+                out.via = link_kind::kit;
+                reach_end(s, out);
+            }
+        }
+    }
+}
+
+void become_origin(stretch& s, std::int32_t index)
+{
+    node& n = s.nodes[static_cast<std::size_t>(index)];
+    for (int slot = 0; slot < arrivals; ++slot) {
+        const auto reached = static_cast<arrival>(slot);
+        if (reached == arrival::gap || n.in[slot].value.structure >= unreachable)
+            continue;
+        cost value = n.in[slot].value;
+        value.structure -= drop_credit(reached, n.head.kind, n.kit_first >= 0);
+        if (value < n.drop.value) {
+            n.drop.value = value;
+            n.drop.back = index;
+            n.drop.back_state = static_cast<std::uint8_t>(slot);
+        }
+    }
+    if (n.drop.value.structure >= unreachable)
+        return;
+    cost as_floor = n.drop.value;
+    as_floor.damage -= n.offset;
+    if (as_floor < s.floor_value) {
+        s.floor_value = as_floor;
+        s.floor_node = index;
+    }
+}
+
+// A gap from the best origin to the head at `offset`.
+state gap_to(const stretch& s, std::int64_t offset)
+{
+    state out;
+    out.value = s.floor_value + cost{gap_cost, 0, 0, offset};
+    out.back = s.floor_node;
+    out.back_state = drop_state;
+    out.via_gap = true;
+    return out;
+}
+
+// ---- the search for found heads -------------------------------------------------
+
+// Whether the head at `end` (a found head's link ends there) can pay for
+// the gap before the found head: a long head, a kit's head, or the end of
+// the file.
+bool leads_on(stretch& s, std::int64_t end, bool& failed)
+{
+    if (end == s.size)
+        return true;
+    unsigned char bytes[head_bytes];
+    std::size_t got = 0;
+    ++s.stats.candidates;
+    if (!peek_bytes(s.window, end, bytes, head_bytes, got)) {
+        failed = true;
+        return false;
+    }
+    const head_info head = classify_head(bytes, got, end, s.size);
+    if (head.kind == head_kind::long_sample)
+        return true;
+    if (!head.magic)
+        return false;
+    const bool kit = kit_head_first_entry(s.window, end) >= 0;
+    failed = s.window.failed;
+    return kit;
+}
+
+// Whether a found head at `offset` can be worth a gap. The head's bytes
+// are copied first: looking at a kit's head or at where the link ends may
+// move the window.
+bool found_head(stretch& s, std::int64_t offset, const unsigned char* window_bytes, bool& failed)
+{
+    ++s.stats.candidates;
+    unsigned char bytes[head_bytes];
+    std::memcpy(bytes, window_bytes, head_bytes);
+    if (std::memcmp(bytes, kit_format::magic.data(), kit_format::magic_bytes) == 0) {
+        if (kit_head_first_entry(s.window, offset) >= 0)
+            return true;
+        if (s.window.failed) {
+            failed = true;
+            return false;
+        }
+    }
+    const std::int32_t length = stored_length(bytes);
+    if (length < long_values || length > kit_format::max_sample_length)
+        return false;
+    const std::int64_t end = offset + static_cast<std::int64_t>(head_bytes) + std::int64_t{2} * length;
+    return end <= s.size && leads_on(s, end, failed);
+}
+
+// Where, from `at` on in the block, the next head may stand that the search
+// must look at: a long head's length has a zero top byte (the limit is
+// below 2^24), and a kit's head begins with 'V'. Inside a run of zeros no
+// length reaches 32, so the run is passed in one step.
+std::size_t next_look(const unsigned char* bytes, std::size_t at, std::size_t heads)
+{
+    constexpr std::size_t top_byte = head_bytes - 1;
+    for (;;) {
+        if (at >= heads)
+            return heads;
+        const auto* zero = static_cast<const unsigned char*>(std::memchr(bytes + at + top_byte, 0, heads - at));
+        const auto* vee = static_cast<const unsigned char*>(std::memchr(bytes + at, 'V', heads - at));
+        const std::size_t zero_at = zero != nullptr ? static_cast<std::size_t>(zero - bytes) - top_byte : heads;
+        const std::size_t vee_at = vee != nullptr ? static_cast<std::size_t>(vee - bytes) : heads;
+        if (vee_at <= zero_at)
+            return vee_at;
+        const unsigned char* head = bytes + zero_at;
+        if (head[35] != 0 || head[36] != 0 || head[37] != 0)
+            return zero_at;
+        // Zeros from zero_at + 35 on: a long head needs a byte that is not
+        // zero among its length's first three, so none starts before the
+        // run's end less 37.
+        std::size_t run_end = zero_at + top_byte;
+        while (run_end < heads + top_byte && bytes[run_end] == 0)
+            ++run_end;
+        at = std::min(std::max(zero_at + 1, run_end - 37), vee_at);
+    }
+}
+
+// The next offset from `scan_at` and before `limit` where a found head can
+// stand, or -1; `scan_at` goes on past it.
+std::int64_t next_found(stretch& s, std::int64_t limit, bool& failed)
+{
+    constexpr std::size_t block = 64 * 1024;
+    limit = std::min(limit, s.size - static_cast<std::int64_t>(head_bytes) + 1);
+    while (s.scan_at < limit) {
+        std::size_t got = 0;
+        const unsigned char* bytes = window_at(s.window, s.scan_at, block + head_bytes, got);
+        if (bytes == nullptr) {
+            failed = true;
+            return -1;
+        }
+        const auto heads = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(got) - static_cast<std::int64_t>(head_bytes) + 1, limit - s.scan_at));
+        std::size_t at = next_look(bytes, 0, heads);
+        while (at < heads) {
+            const std::int64_t offset = s.scan_at + static_cast<std::int64_t>(at);
+            if (found_head(s, offset, bytes + at, failed)) {
+                s.scan_at = offset + 1;
+                return offset;
+            }
+            if (failed)
+                return -1;
+            bytes = window_at(s.window, s.scan_at, block + head_bytes, got);
+            if (bytes == nullptr) {
+                failed = true;
+                return -1;
+            }
+            at = next_look(bytes, at + 1, heads);
+        }
+        s.scan_at += static_cast<std::int64_t>(heads);
+    }
+    s.scan_at = std::max(s.scan_at, limit);
+    return -1;
+}
+
+// ---- keeping the nodes few -----------------------------------------------------
+
+void drop_hopeless(stretch& s)
+{
+    const auto hopeless = [&s](std::int32_t index) {
+        node& n = s.nodes[static_cast<std::size_t>(index)];
+        if (!dominated(s, best_in(n)))
+            return false;
+        n.queued = false;
+        s.waiting.erase(n.offset);
+        return true;
+    };
+    s.heap.erase(std::remove_if(s.heap.begin(), s.heap.end(), hopeless), s.heap.end());
+    std::make_heap(s.heap.begin(), s.heap.end(),
+                   [&s](std::int32_t a, std::int32_t b) { return heap_order(s, a, b); });
+}
+
+void mark_live(const stretch& s, std::int32_t index, std::vector<std::int32_t>& renumbered)
+{
+    std::vector<std::int32_t> to_mark{index};
+    while (!to_mark.empty()) {
+        const std::int32_t next = to_mark.back();
+        to_mark.pop_back();
+        if (next < 0 || renumbered[static_cast<std::size_t>(next)] >= 0)
+            continue;
+        renumbered[static_cast<std::size_t>(next)] = 0;
+        for (const state& in : s.nodes[static_cast<std::size_t>(next)].in)
+            to_mark.push_back(in.back);
+    }
+}
+
+// Keeps the nodes that some path still waiting can come back through.
+void compact(stretch& s)
+{
+    std::vector<std::int32_t> renumbered(s.nodes.size(), -1);
+    for (const std::int32_t index : s.heap)
+        mark_live(s, index, renumbered);
+    mark_live(s, s.floor_node, renumbered);
+    mark_live(s, s.end.back, renumbered);
+    std::vector<node> kept;
+    for (std::size_t i = 0; i < s.nodes.size(); ++i) {
+        if (renumbered[i] < 0)
+            continue;
+        renumbered[i] = static_cast<std::int32_t>(kept.size());
+        kept.push_back(s.nodes[i]);
+    }
+    const auto renumber = [&renumbered](std::int32_t& index) {
+        if (index >= 0)
+            index = renumbered[static_cast<std::size_t>(index)];
+    };
+    for (node& n : kept) {
+        for (state& in : n.in)
+            renumber(in.back);
+        renumber(n.drop.back);
+    }
+    for (std::int32_t& index : s.heap)
+        renumber(index);
+    for (auto& [offset, index] : s.waiting)
+        renumber(index);
+    renumber(s.floor_node);
+    renumber(s.end.back);
+    s.nodes = std::move(kept);
+}
+
+// ---- the path ----------------------------------------------------------------------
+
+// The elements from the stretch's first head to `last`, a state of the node
+// at `last_offset` (or of the end of the file).
+std::vector<path_element> path_to(const stretch& s, state last, std::int64_t last_offset)
+{
+    std::vector<path_element> path;
+    std::int64_t to = last_offset;
+    while (last.back >= 0) {
+        const node& from = s.nodes[static_cast<std::size_t>(last.back)];
+        path_element element;
+        element.gap = last.via_gap;
+        element.from = from.offset;
+        element.to = to;
+        element.kind = last.via;
+        element.head = from.head;
+        path.push_back(element);
+        // A gap starts at the node's drop state, which one of its arrivals
+        // gave at no step.
+        last = last.via_gap ? from.in[from.drop.back_state] : from.in[last.back_state];
+        to = from.offset;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+stretch_result explain_stretch(byte_window& window, const stretch_start& start,
+                               const std::vector<std::int64_t>& conversion_heads, explain_stats& stats)
+{
+    stretch s{window, stats, conversion_heads};
+    s.size = window.source->size_bytes;
+    s.scan_at = start.offset + 1;
+    stretch_result result;
+    if (start.offset >= s.size) {
+        result.to_end = true;
+        return result;
+    }
+    {
+        const std::int32_t first = node_at(s, start.offset);
+        node& n = s.nodes[static_cast<std::size_t>(first)];
+        n.in[static_cast<int>(start.reached)].value = cost{};
+        n.queued = true;
+        queue_node(s, first);
+    }
+    bool failed = false;
+    std::size_t nodes_allowed = nodes_before_compacting;
+    for (;;) {
+        if (++s.steps % stop_check_every == 0) {
+            if (window.source->stop_requested && window.source->stop_requested()) {
+                result.stopped = true;
+                return result;
+            }
+            drop_hopeless(s);
+        }
+        if (s.nodes.size() > nodes_allowed) {
+            compact(s);
+            nodes_allowed = std::max(nodes_allowed, 2 * s.nodes.size());
+        }
+        const std::int64_t next_node = s.heap.empty() ? s.size : s.nodes[static_cast<std::size_t>(s.heap.front())].offset;
+        // Found heads come first, where they stand before the next node.
+        const std::int64_t found = s.floor_node >= 0 ? next_found(s, next_node + 1, failed) : -1;
+        if (failed || window.failed) {
+            result.failed = true;
+            return result;
+        }
+        if (found >= 0) {
+            arrive(s, found, arrival::gap, gap_to(s, found));
+            continue;
+        }
+        if (s.heap.empty())
+            break;
+        const std::int32_t index = pop_node(s);
+        node& n = s.nodes[static_cast<std::size_t>(index)];
+        n.queued = false;
+        s.waiting.erase(n.offset);
+        const cost best = best_in(n);
+        if (dominated(s, best))
+            continue;
+        // One chain left, settled: the walk goes on from its head.
+        const state& chained = n.in[static_cast<int>(arrival::chained)];
+        if (chained.chain >= settling_links && !(best < chained.value)) {
+            drop_hopeless(s);
+            const bool end_in_reach = s.end.value.structure < unreachable &&
+                                      s.end.value.structure - chained.value.structure < prune_margin;
+            if (s.heap.empty() && !end_in_reach) {
+                result.path = path_to(s, chained, n.offset);
+                result.next = {n.offset, arrival::chained};
+                return result;
+            }
+        }
+        if (!classify(s, n)) {
+            result.failed = true;
+            return result;
+        }
+        become_origin(s, index);
+        take_links(s, index);
+    }
+    // The end of the file: reached by a link, or by trailing bytes from
+    // the best origin.
+    if (s.floor_node >= 0) {
+        state trailing = gap_to(s, s.size);
+        if (trailing.value < s.end.value)
+            s.end = trailing;
+    }
+    result.path = path_to(s, s.end, s.size);
+    result.to_end = true;
+    return result;
+}
+
+}  // namespace zeverive::model

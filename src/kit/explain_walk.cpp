@@ -1,0 +1,297 @@
+// The walk along the conversion's own chain, and the steps of the path.
+//
+// The walk follows each head's length to the next head, as a conversion
+// does, past the count too. A link is shown whole, and handed out, once a
+// long link after it lands on a long head (or the chain ends exactly at the
+// end of the file): up to there no other explanation can beat the chain.
+// Where the chain breaks (a head that can't stand, or too many weak links in
+// a row), the search over the stretch from the last head shown whole takes
+// over, and hands the walk back the head where one chain has settled again.
+#include "kit/explain_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zeverive {
+
+namespace {
+
+using namespace model;
+
+// Weak links in a row that a walk goes along before the search judges
+// them: as many cost the search more than a gap would.
+constexpr int weak_links_walked = 24;
+
+bool read_at(explaining& state, std::int64_t offset, read_head& head)
+{
+    if (head.offset == offset)
+        return true;
+    head.offset = offset;
+    ++state.stats.candidates;
+    return peek_bytes(state.window, offset, head.bytes, head_bytes, head.got);
+}
+
+std::string name_of(const unsigned char* head)
+{
+    const auto* name = reinterpret_cast<const char*>(head);
+    return std::string(name, std::find(name, name + kit_format::name_bytes, '\0'));
+}
+
+void count_entry(explaining& state, path_step& step)
+{
+    if (state.in_joined_kit)
+        return;
+    ++state.kit_entries;
+    if (state.counted_left > 0) {
+        step.counted = true;
+        --state.counted_left;
+    }
+}
+
+path_step entry_step(explaining& state, std::int64_t offset, const head_info& head, const std::string& name)
+{
+    path_step step;
+    step.offset = offset;
+    step.name = name;
+    step.length = head.length;
+    step.data_offset = offset + static_cast<std::int64_t>(head_bytes);
+    switch (head.kind) {
+    case head_kind::long_sample:
+    case head_kind::short_sample:
+        step.kind = path_kind::sample;
+        step.data_bytes = static_cast<std::uint32_t>(head.end - step.data_offset);
+        break;
+    case head_kind::cut:
+        step.kind = path_kind::cut_sample;
+        step.data_bytes = kit_format::bytes_per_value * static_cast<std::uint32_t>(head.length);
+        break;
+    case head_kind::empty:
+    case head_kind::filler:
+    case head_kind::none:
+    case head_kind::partial:
+        step.kind = path_kind::empty;
+        break;
+    }
+    count_entry(state, step);
+    return step;
+}
+
+void hand_out_walked(explaining& state)
+{
+    for (const walked_link& link : state.walked)
+        state.ready.push_back(entry_step(state, link.offset, link.head, link.name));
+    state.walked.clear();
+}
+
+void hand_out_failure(explaining& state, path_kind kind)
+{
+    state.walked.clear();
+    path_step step;
+    step.kind = kind;
+    state.ready.push_back(step);
+    state.finished = true;
+}
+
+// The steps of a path the search found, from the stretch's first head on.
+void hand_out_path(explaining& state, const std::vector<path_element>& path)
+{
+    const std::int64_t size = state.source.size_bytes;
+    std::size_t sample_before = state.ready.size();  // the last sample handed out here, if any
+    bool sample_last = false;
+    for (const path_element& element : path) {
+        if (element.gap) {
+            path_step step;
+            step.offset = element.from;
+            step.next_offset = element.to;
+            step.kind = element.to == size ? path_kind::trailing : path_kind::damage;
+            // A sample right before damage may have gained or lost bytes:
+            // its end is not shown. Bytes that trail the count's entries
+            // are no damage.
+            const bool damage = step.kind == path_kind::damage || state.counted_left > 0;
+            if (sample_last && damage)
+                state.ready[sample_before].unchecked_at = element.from;
+            state.ready.push_back(step);
+            sample_last = false;
+            continue;
+        }
+        if (element.kind == link_kind::kit) {
+            path_step step;
+            step.kind = path_kind::joined_kit;
+            step.offset = element.from;
+            step.next_offset = element.to;
+            state.ready.push_back(step);
+            state.in_joined_kit = true;
+            sample_last = false;
+            continue;
+        }
+        unsigned char bytes[head_bytes];
+        std::size_t got = 0;
+        if (!peek_bytes(state.window, element.from, bytes, head_bytes, got) || got < head_bytes) {
+            hand_out_failure(state, path_kind::read_failed);
+            return;
+        }
+        path_step step = entry_step(state, element.from, element.head, name_of(bytes));
+        // Empty links between a sample and damage show nothing of its end.
+        if (step.kind != path_kind::empty) {
+            sample_last = step.kind == path_kind::sample;
+            sample_before = state.ready.size();
+        }
+        state.ready.push_back(step);
+    }
+}
+
+void search_stretch(explaining& state)
+{
+    // The conversion's own heads, while the path has followed its chain:
+    // the links walked, and the head where the chain broke.
+    std::vector<std::int64_t> conversion_heads;
+    std::int64_t counted = state.on_conversion_chain && !state.in_joined_kit ? state.counted_left : 0;
+    for (const walked_link& link : state.walked) {
+        if (counted <= 0)
+            break;
+        conversion_heads.push_back(link.offset);
+        --counted;
+    }
+    if (counted > 0 && (conversion_heads.empty() || conversion_heads.back() < state.at))
+        conversion_heads.push_back(state.at);
+    state.walked.clear();
+    const stretch_result found = explain_stretch(state.window, state.after_commit, conversion_heads, state.stats);
+    if (found.failed) {
+        hand_out_failure(state, path_kind::read_failed);
+        return;
+    }
+    if (found.stopped) {
+        hand_out_failure(state, path_kind::stopped);
+        return;
+    }
+    hand_out_path(state, found.path);
+    const bool gap = std::any_of(found.path.begin(), found.path.end(), [](const path_element& element) {
+        return element.gap;
+    });
+    if (gap)
+        state.on_conversion_chain = false;
+    if (state.finished)
+        return;
+    if (found.to_end) {
+        state.finished = true;
+        return;
+    }
+    state.at = found.next.offset;
+    state.reached = found.next.reached;
+    state.after_commit = found.next;
+}
+
+// Whether a kit's head or a long head stands at `offset`, read now and
+// kept for the walk's next step.
+bool long_or_kit(explaining& state, std::int64_t offset, read_head& next, bool& failed)
+{
+    if (!read_at(state, offset, next)) {
+        failed = true;
+        return false;
+    }
+    const head_info head = classify_head(next.bytes, next.got, offset, state.source.size_bytes);
+    if (head.kind == head_kind::long_sample)
+        return true;
+    if (!head.magic)
+        return false;
+    const bool kit = kit_head_first_entry(state.window, offset) >= 0;
+    failed = state.window.failed;
+    return kit;
+}
+
+// One step of the walk, or the search over a stretch where the chain breaks.
+void walk(explaining& state)
+{
+    read_head& here = state.here;
+    const std::int64_t size = state.source.size_bytes;
+    if (state.source.stop_requested && state.source.stop_requested()) {
+        hand_out_failure(state, path_kind::stopped);
+        return;
+    }
+    if (state.at >= size) {
+        hand_out_walked(state);
+        state.finished = true;
+        return;
+    }
+    if (!read_at(state, state.at, here)) {
+        hand_out_failure(state, path_kind::read_failed);
+        return;
+    }
+    const head_info head = classify_head(here.bytes, here.got, state.at, size);
+    // A kit's head where the walk stands is for the search to weigh: its
+    // name may begin as a kit does, and its length chain on.
+    if (head.kind == head_kind::long_sample) {
+        state.walked.push_back({state.at, head, name_of(here.bytes)});
+        bool failed = false;
+        read_head next;
+        const bool settled = head.end == size || long_or_kit(state, head.end, next, failed);
+        if (failed) {
+            hand_out_failure(state, path_kind::read_failed);
+            return;
+        }
+        state.at = head.end;
+        state.reached = arrival::chained;
+        if (settled) {
+            hand_out_walked(state);
+            state.after_commit = {head.end, arrival::chained};
+        }
+        if (next.offset >= 0)
+            here = next;
+        return;
+    }
+    const bool weak_run = std::count_if(state.walked.begin(), state.walked.end(), [](const walked_link& link) {
+                              return weak(link.head.kind);
+                          }) >= weak_links_walked;
+    if (weak(head.kind) && !weak_run) {
+        state.walked.push_back({state.at, head, name_of(here.bytes)});
+        state.at = head.end;
+        state.reached = arrival::weak;
+        return;
+    }
+    search_stretch(state);
+}
+
+}  // namespace
+
+void explaining_deleter::operator()(explaining* state) const
+{
+    delete state;
+}
+
+explaining_ptr begin_explaining(const explain_source& source, const kit_start& start)
+{
+    explaining_ptr state(new explaining);
+    state->source = source;
+    state->start = start;
+    state->window.source = &state->source;
+    state->at = start.first_entry;
+    state->after_commit = {start.first_entry, arrival::chained};
+    state->counted_left =
+        start.count_trusted ? std::max<std::int64_t>(0, kit_format::counted_entries(start.stored_count)) : 0;
+    if (start.kind == kit_start_kind::damaged_magic) {
+        path_step step;
+        step.kind = path_kind::damage;
+        step.offset = 0;
+        step.next_offset = start.first_entry;
+        state->ready.push_back(step);
+    }
+    return state;
+}
+
+path_step next_path_step(explaining& state)
+{
+    while (state.ready.empty() && !state.finished)
+        walk(state);
+    if (state.ready.empty())
+        return {};
+    path_step step = state.ready.front();
+    state.ready.pop_front();
+    return step;
+}
+
+explain_stats explaining_stats(const explaining& state)
+{
+    return state.stats;
+}
+
+}  // namespace zeverive
