@@ -145,22 +145,38 @@ std::int32_t stored_length_at(const bytes& content, std::size_t at)
     return zeverive::little_endian::i32_at(content.data() + at);
 }
 
+// What an entry's data is as it stands, its length's worth of bytes, the
+// part past the end of the file silence.
+void allow_as_it_stands(damaged_kit& out, const entry_place& place)
+{
+    const std::int32_t length = stored_length_at(out.content, place.head + format::name_bytes + format::gap_bytes);
+    if (length <= 0 || length > format::max_sample_length)
+        return;
+    const std::size_t end = place.data + 2 * static_cast<std::size_t>(length);
+    if (end <= out.content.size())
+        out.allowed.push_back(slice(out.content, place.data, end));
+    else {
+        bytes padded = slice(out.content, place.data, out.content.size());
+        padded.resize(end - place.data, 0);
+        out.allowed.push_back(padded);
+    }
+}
+
 // What the last entry's data is as it stands when bytes trail it: the
 // count still says the kit ends with it.
 void allow_last_as_it_stands(damaged_kit& out, const std::vector<entry_place>& places)
 {
-    const entry_place& last = places.back();
-    const std::int32_t length = stored_length_at(out.content, last.head + format::name_bytes + format::gap_bytes);
-    if (length <= 0 || length > format::max_sample_length)
-        return;
-    const std::size_t end = last.data + 2 * static_cast<std::size_t>(length);
-    if (end <= out.content.size())
-        out.allowed.push_back(slice(out.content, last.data, end));
-    else {
-        bytes padded = slice(out.content, last.data, out.content.size());
-        padded.resize(end - last.data, 0);
-        out.allowed.push_back(padded);
-    }
+    allow_as_it_stands(out, places.back());
+}
+
+// Whether the entries after the i-th show more than ending where the file
+// does: two of them of 32 values or more.
+bool chain_after(const kit_builder::kit& kit, std::size_t i)
+{
+    std::size_t long_ones = 0;
+    for (std::size_t j = i + 1; j < kit.entries.size(); ++j)
+        long_ones += kit.entries[j].data.size() >= 64 ? 1 : 0;
+    return long_ones >= 2;
 }
 
 void zero_range(damaged_kit& out, const kit_builder::kit& kit, std::size_t range_bytes, std::mt19937& random)
@@ -286,6 +302,13 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
         }
         if (i == last && length > old_length)
             allow_last_as_it_stands(out, places);
+        // Made longer past the end of the file over entries that merely
+        // end where the file does, it is the last one cut, as a
+        // conversion reads it.
+        const bool past_end = length > old_length && length <= format::max_sample_length &&
+                              places[i].data + 2 * static_cast<std::size_t>(length) > out.content.size();
+        if (i != last && past_end && !chain_after(kit, i))
+            allow_as_it_stands(out, places[i]);
         break;
     }
     case damage_kind::name_flip: {
@@ -335,6 +358,10 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
         out.content.erase(out.content.begin() + static_cast<std::ptrdiff_t>(at),
                           out.content.begin() + static_cast<std::ptrdiff_t>(at + removed));
         touched[i] = true;
+        // The entry as it stands: its length's worth of bytes, which now
+        // take in bytes after its own data.
+        if (!between && i != last)
+            out.allowed.push_back(slice(out.content, places[i].data, places[i].end));
         if (!between && i == last)
             allow_last_as_it_stands(out, places);
         break;

@@ -26,6 +26,7 @@ struct run_state {
     std::int64_t tested_bytes = 0;
     std::int32_t recovered_kits = 0;     // kits that needed recovering
     std::int32_t recovered_samples = 0;  // what those kits yielded
+    std::int32_t unchecked_samples = 0;  // of those, the ones whose end meets damage
     std::set<std::string> kit_folders_taken;  // folded names of this run's kit folders
 };
 
@@ -122,6 +123,7 @@ void add_to_tally(const kit_outcome& outcome, run_state& state)
     if (outcome.recovered) {
         ++state.recovered_kits;
         state.recovered_samples += outcome.recovered_samples;
+        state.unchecked_samples += outcome.unchecked_samples;
     }
 }
 
@@ -213,6 +215,8 @@ void print_recovered(const command_line& command, const run_state& state)
 {
     if (command.recover && state.recovered_kits > 0)
         say("o recovered samples: %i\n", static_cast<int>(state.recovered_samples));
+    if (command.recover && state.unchecked_samples > 0)
+        say("o unchecked samples: %i\n", static_cast<int>(state.unchecked_samples));
 }
 
 void print_closing_report(const command_line& command, const run_state& state)

@@ -35,7 +35,7 @@ constexpr std::uint8_t drop_state = arrivals;
 // What a link of the conversion's own chain earns over what its kind
 // does: more than a found head and the entries it leads to can, so that
 // -r never writes less than a conversion of the entries up to the damage.
-constexpr std::int64_t conversion_credit = 100;
+constexpr std::int64_t conversion_credit = 150;
 
 struct state {
     cost value{unreachable, 0, 0, 0};
@@ -68,6 +68,8 @@ struct stretch {
     cost floor_value{unreachable, 0, 0, 0};  // its drop cost, damage less its offset
     state end;                               // the cheapest way to the end of the file
     std::int64_t scan_at = 0;                // the next offset the search looks at
+    std::vector<std::int64_t> swallowing;    // conversion heads whose data holds entries that chain
+    bool past_end_only = false;              // found heads must lead on to an entry, not the end
     std::size_t steps = 0;
 };
 
@@ -163,6 +165,14 @@ bool conversion_head(const stretch& s, std::int64_t offset)
     return std::binary_search(s.conversion_heads.begin(), s.conversion_heads.end(), offset);
 }
 
+// A conversion's link earns its credit unless its data holds whole entries
+// that chain on (two long ones, or a kit's head): a length changed to take
+// them in is no reason to lose them.
+bool credited(const stretch& s, std::int64_t offset)
+{
+    return conversion_head(s, offset) && !std::binary_search(s.swallowing.begin(), s.swallowing.end(), offset);
+}
+
 // The cost of taking the node's link of this kind when it was reached so.
 cost link_step(const stretch& s, const node& n, arrival reached, link_kind kind)
 {
@@ -176,7 +186,10 @@ cost link_step(const stretch& s, const node& n, arrival reached, link_kind kind)
     // explanation has to beat the whole of it, not only its length.
     if (conversion_head(s, n.offset) && kind != link_kind::kit) {
         step.conversion = -1;
-        if (reached != arrival::gap)
+        // Only a long link or the cut last one: empty and short heads are
+        // what bytes after damage read as, and the count takes them in.
+        const bool strong = kind == link_kind::long_sample || kind == link_kind::cut;
+        if (strong && reached != arrival::gap && credited(s, n.offset))
             step.structure -= conversion_credit;
     }
     return step;
@@ -232,7 +245,7 @@ void take_links(stretch& s, std::int32_t index)
         case head_kind::cut:
             // The last entry, cut by the end of the file: only where a long
             // link led to it, as a conversion's chain does.
-            if (reached == arrival::chained || (reached != arrival::gap && conversion_head(s, n.offset))) {
+            if (reached == arrival::chained || (reached != arrival::gap && credited(s, n.offset))) {
                 state out;
                 out.value = in.value + link_step(s, n, reached, link_kind::cut);
                 out.back = index;
@@ -305,7 +318,7 @@ state gap_to(const stretch& s, std::int64_t offset)
 bool leads_on(stretch& s, std::int64_t end, bool& failed)
 {
     if (end == s.size)
-        return true;
+        return !s.past_end_only;
     unsigned char bytes[head_bytes];
     std::size_t got = 0;
     ++s.stats.candidates;
@@ -502,6 +515,84 @@ std::vector<path_element> path_to(const stretch& s, state last, std::int64_t las
     return path;
 }
 
+enum class chain_out { stays, leaves, failed };  // whether whole entries inside a link chain
+
+// Whether the chain of long links from a found head inside a link's data
+// goes on past the link's end to a long head or a kit's head: sound
+// that holds names holds heads that chain among themselves, but not out of
+// the sample onto the entries after it.
+// Where the long link from the head at `at` ends, or -1 when no long head
+// stands there; -2 after a read error.
+std::int64_t long_link_end(stretch& s, std::int64_t at)
+{
+    unsigned char bytes[head_bytes];
+    std::size_t got = 0;
+    ++s.stats.candidates;
+    if (!peek_bytes(s.window, at, bytes, head_bytes, got))
+        return -2;
+    const head_info head = classify_head(bytes, got, at, s.size);
+    return head.kind == head_kind::long_sample ? head.end : -1;
+}
+
+chain_out chain_leaves(stretch& s, std::int64_t found, std::int64_t end)
+{
+    // Two entries of 32 values or more: the found one, and the long head
+    // it lands on. Where the found one's length jumps out of the data in
+    // one link, which noise does now and then, a third must follow.
+    const std::int64_t first_end = long_link_end(s, found);
+    if (first_end < 0)
+        return first_end == -2 ? chain_out::failed : chain_out::stays;
+    const std::int64_t second_end = first_end < s.size ? long_link_end(s, first_end) : -1;
+    if (second_end < 0)
+        return second_end == -2 ? chain_out::failed : chain_out::stays;
+    if (first_end < end || second_end == s.size)
+        return chain_out::leaves;
+    const std::int64_t third_end = long_link_end(s, second_end);
+    if (third_end < 0)
+        return third_end == -2 ? chain_out::failed : chain_out::stays;
+    return chain_out::leaves;
+}
+
+// The conversion heads whose long link holds, wholly inside its data, a
+// found head whose chain leads out of it onto another entry.
+bool find_swallowing(stretch& s)
+{
+    const std::int64_t scan_before = s.scan_at;
+    s.past_end_only = true;
+    bool failed = false;
+    for (const std::int64_t offset : s.conversion_heads) {
+        unsigned char bytes[head_bytes];
+        std::size_t got = 0;
+        if (!peek_bytes(s.window, offset, bytes, head_bytes, got))
+            return false;
+        const head_info head = classify_head(bytes, got, offset, s.size);
+        if (head.kind != head_kind::long_sample && head.kind != head_kind::cut)
+            continue;
+        const std::int64_t end = std::min(head.end, s.size);
+        s.scan_at = offset + static_cast<std::int64_t>(head_bytes);
+        for (;;) {
+            const std::int64_t found = next_found(s, end - static_cast<std::int64_t>(head_bytes) + 1, failed);
+            if (failed)
+                return false;
+            if (found < 0)
+                break;
+            // A length past the end of the file: entries inside that show
+            // more than ending where the file does are enough (two long
+            // ones, or a kit's head), as found heads must.
+            const chain_out out = head.kind == head_kind::cut ? chain_out::leaves : chain_leaves(s, found, end);
+            if (out == chain_out::failed)
+                return false;
+            if (out == chain_out::leaves) {
+                s.swallowing.push_back(offset);
+                break;
+            }
+        }
+    }
+    s.past_end_only = false;
+    s.scan_at = scan_before;
+    return true;
+}
+
 }  // namespace
 
 stretch_result explain_stretch(byte_window& window, const stretch_start& start,
@@ -511,6 +602,10 @@ stretch_result explain_stretch(byte_window& window, const stretch_start& start,
     s.size = window.source->size_bytes;
     s.scan_at = start.offset + 1;
     stretch_result result;
+    if (!find_swallowing(s)) {
+        result.failed = true;
+        return result;
+    }
     if (start.offset >= s.size) {
         result.to_end = true;
         return result;

@@ -62,6 +62,7 @@ struct kit_outcome {
     // and the samples it yielded.
     bool recovered = false;
     std::int32_t recovered_samples = 0;
+    std::int32_t unchecked_samples = 0;  // written, their end meeting damage
 };
 
 // Converts, lists, tests or recovers the kit, as the settings say,

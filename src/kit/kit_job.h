@@ -2,6 +2,7 @@
 // and the steps that converting, listing, testing and recovering share.
 #pragma once
 
+#include "kit/explain.h"
 #include "kit/kit.h"
 #include "kit/reader.h"
 #include "wav/wav.h"
@@ -70,6 +71,18 @@ outcome hand_on(kit_job& job, const kit_entry& entry, const std::string& name, s
 
 // The line that ends a kit the job went through completely.
 void print_kit_end(const kit_job& job);
+
+// The kit's bytes as the model of damaged kits reads them: through the
+// reader, at offsets, asking the run whether to stop.
+explain_source explain_source_of(kit_reader& reader);
+
+// An entry of the model's path as the reader would hand it out.
+kit_entry entry_of(const path_step& step);
+
+// The lines of the kit's head as the model found it: where it stands when
+// not at byte 0, and the count; the failure a conversion prints where no
+// kit's head stands (the kit has failed).
+outcome say_kit_start(kit_job& job, const kit_start& start);
 
 // Tests or recovers one open kit, printing its lines to its last.
 outcome test_entries(kit_job& job);

@@ -1,10 +1,13 @@
-// Recovering (-r): a conversion or a listing that goes on past damage and
-// past the count, writing only entries that the chain shows to be whole
-// and whose data was read without error. On an intact kit it prints and
-// writes what a conversion does.
+// Recovering (-r): a conversion or a listing of the entries the model's one
+// path through the kit gives (explain.h), past damage and past the count.
+// A sample whose end meets damage is written but named unchecked; a sample
+// whose data can't be read whole is abandoned. On a kit the path reads as a
+// conversion does, it prints and writes what a conversion does.
 #include "kit/kit_job.h"
-#include "kit/recovery.h"
 #include "names/names.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace zeverive {
 
@@ -12,59 +15,43 @@ namespace {
 
 struct kit_recovery {
     kit_job& walk;
-    recovery_walk chain;
-    bool needed = false;  // damage met, or entries past the count
+    bool needed = false;  // damage met, entries past the count, or fewer than counted
+    std::int64_t counted_found = 0;
+    std::int64_t counted = 0;  // the entries the count announces, when it can be trusted
 };
 
-void say_damage(const walk_step& step)
+void say_damage(const path_step& step)
 {
-    say("o damage at byte %lld: looking for the next entry\n", static_cast<long long>(step.damage_offset));
-    if (step.found_offset >= 0)
-        say("+ next entry found at byte %lld (%lld bytes passed over)\n", static_cast<long long>(step.found_offset),
-            static_cast<long long>(step.found_offset - step.damage_offset));
-    else
-        say("- no further entry found\n");
+    say("o damage at byte %lld: looking for the next entry\n", static_cast<long long>(step.offset));
+    say("+ next entry found at byte %lld (%lld bytes passed over)\n", static_cast<long long>(step.next_offset),
+        static_cast<long long>(step.next_offset - step.offset));
 }
 
-void say_cut(const walk_step& step)
-{
-    if (step.kind == step_kind::cut_entry)
-        say("o the file ends inside this sample: the rest is silence\n");
-}
-
-void say_abandoned(kit_job& walk, const walk_step& step)
+void say_abandoned(kit_job& walk, const kit_entry& entry)
 {
     say("- read error inside the sample at byte %lld: sample abandoned\n",
-        static_cast<long long>(step.entry.head_offset));
+        static_cast<long long>(entry.head_offset));
     report_reason(walk.reader.file.error, walk.settings.output);
     walk.reader.file.error = {};
 }
 
-// A sample's data read, or passed over when nothing needs it: a listing,
-// or a file that is there already and no SoundFont to take the data, as a
-// conversion passes it over. false: a read error abandoned the sample
-// (reported).
-bool take_data(kit_recovery& recovery, const walk_step& step, bool wanted, sample_buffer& buffer,
-               outcome& result)
+enum class data_read { whole, failed, out_of_memory };
+
+// The sample's data at its offset; a sample the end of the file cuts is
+// padded with silence, as a conversion pads it.
+data_read read_data(kit_job& walk, const path_step& step, sample_buffer& buffer)
 {
-    kit_job& walk = recovery.walk;
-    if (!wanted)
-        return skip_entry_data(walk.reader) == read_result::ok || step.kind == step_kind::cut_entry;
-    switch (read_sample(walk, buffer, step.entry)) {
-    case sample_read::whole:
-        return true;
-    case sample_read::cut_short:
-        if (step.kind == step_kind::cut_entry)
-            return true;
-        break;  // the file got shorter under the run: a read error
-    case sample_read::out_of_memory:
-        result = outcome::fatal;
-        return false;
-    case sample_read::failed:
-        break;
+    if (!allocate_sample_buffer(buffer, step.data_bytes)) {
+        say("- out of memory!\a\n");
+        return data_read::out_of_memory;
     }
-    say_abandoned(walk, step);
-    return false;
+    const std::int64_t there = std::clamp<std::int64_t>(walk.reader.file.size_bytes - step.data_offset, 0,
+                                                        step.data_bytes);
+    const auto held = static_cast<std::size_t>(there);
+    if (held > 0 && read_kit_bytes(walk.reader, step.data_offset, buffer.data(), held) != read_result::ok)
+        return data_read::failed;
+    std::memset(buffer.data() + held, 0, step.data_bytes - held);
+    return data_read::whole;
 }
 
 // Where an entry's sample goes, named before its data is read so that a
@@ -91,18 +78,32 @@ void give_back_name(kit_job& walk, const recovered_file& file)
         walk.names_taken.erase(fold_case(file.name));
 }
 
-outcome write_recovered(kit_recovery& recovery, const walk_step& step, const recovered_file& file,
+// The lines after a sample's own: the end of the file inside it, or damage
+// right after it, so that its data may have gained or lost bytes.
+void say_not_whole(kit_recovery& recovery, const path_step& step, const recovered_file& file)
+{
+    if (step.kind == path_kind::cut_sample)
+        say("o the file ends inside this sample: the rest is silence\n");
+    if (step.unchecked_at < 0)
+        return;
+    say("o sample '%s' is unchecked: damage follows at byte %lld; listen to it\n",
+        shown(file.name, recovery.walk.settings.output).c_str(), static_cast<long long>(step.unchecked_at));
+    ++recovery.walk.outcome.unchecked_samples;
+}
+
+outcome write_recovered(kit_recovery& recovery, const path_step& step, const recovered_file& file,
                         sample_buffer& buffer)
 {
     kit_job& walk = recovery.walk;
+    const kit_entry entry = entry_of(step);
     ++walk.outcome.recovered_samples;
     if (walk.settings.action == kit_action::list) {
-        list_line(walk, step.entry, file.path);
-        count_listed(walk, step.entry);
-        say_cut(step);
+        list_line(walk, entry, file.path);
+        count_listed(walk, entry);
+        say_not_whole(recovery, step, file);
         return outcome::done;
     }
-    sample_line(walk, step.entry, file.path);
+    sample_line(walk, entry, file.path);
     if (!ready_folder(walk))
         return outcome::fatal;
     const std::size_t sample = walk.samples_seen++;
@@ -110,8 +111,8 @@ outcome write_recovered(kit_recovery& recovery, const walk_step& step, const rec
         report_existing(file.path, walk.settings.output);
         ++walk.outcome.skipped_samples;
         if (!sink_wants(walk, sample)) {
-            note_sample(walk, step.entry, file.name);
-            say_cut(step);
+            note_sample(walk, entry, file.name);
+            say_not_whole(recovery, step, file);
             return outcome::done;
         }
     } else {
@@ -119,86 +120,83 @@ outcome write_recovered(kit_recovery& recovery, const walk_step& step, const rec
         if (written != outcome::done)
             return written;
     }
-    say_cut(step);
-    return hand_on(walk, step.entry, file.name, sample, buffer.data());
+    say_not_whole(recovery, step, file);
+    return hand_on(walk, entry, file.name, sample, buffer.data());
 }
 
-// An entry with data: written when it is whole and leads on. Whether it
-// leads on is asked first: the look ahead then reads what the kit's buffer
-// holds anyway, and an entry passed over is not read at all.
-outcome recover_sample(kit_recovery& recovery, const walk_step& step)
+outcome recover_sample(kit_recovery& recovery, const path_step& step)
 {
     kit_job& walk = recovery.walk;
-    if (step.kind != step_kind::cut_entry) {
-        if (!entry_chains(recovery.chain, step.entry, step.counted))
-            return outcome::done;  // the damage is the next step
-        if (!return_to_data(recovery.chain, step.entry)) {
-            say_abandoned(walk, step);
+    const kit_entry entry = entry_of(step);
+    const recovered_file file = name_sample(walk, entry);
+    const bool wanted = walk.settings.action == kit_action::convert &&
+                        (!file.there || sink_wants(walk, walk.samples_seen));
+    sample_buffer buffer;
+    if (wanted) {
+        switch (read_data(walk, step, buffer)) {
+        case data_read::whole:
+            break;
+        case data_read::out_of_memory:
+            return outcome::fatal;
+        case data_read::failed:
+            say_abandoned(walk, entry);
+            give_back_name(walk, file);
             recovery.needed = true;
             return outcome::done;
         }
     }
-    const recovered_file file = name_sample(walk, step.entry);
-    const bool wanted = walk.settings.action == kit_action::convert &&
-                        (!file.there || sink_wants(walk, walk.samples_seen));
-    sample_buffer buffer;
-    outcome result = outcome::done;
-    const bool read = take_data(recovery, step, wanted, buffer, result);
-    if (result != outcome::done)
-        return result;
-    if (!read) {
-        give_back_name(walk, file);
-        recovery.needed = true;
-        return outcome::done;
-    }
-    if (!step.counted || step.kind == step_kind::cut_entry)
+    if (!step.counted || step.kind == path_kind::cut_sample || step.unchecked_at >= 0)
         recovery.needed = true;
     return write_recovered(recovery, step, file, buffer);
 }
 
-outcome recover_steps(kit_recovery& recovery)
+outcome recover_steps(kit_recovery& recovery, explaining& path)
 {
     for (;;) {
         if (interrupt_requested())
             return outcome::interrupted;
-        const walk_step step = next_step(recovery.chain);
+        const path_step step = next_path_step(path);
+        if (step.counted)
+            ++recovery.counted_found;
         switch (step.kind) {
-        case step_kind::entry:
-        case step_kind::cut_entry: {
+        case path_kind::sample:
+        case path_kind::cut_sample: {
             const outcome recovered = recover_sample(recovery, step);
             if (recovered != outcome::done)
                 return recovered;
             break;
         }
-        case step_kind::empty:
-            say("o empty...\n");
-            if (!step.counted)
-                recovery.needed = true;
+        case path_kind::empty:
+            // Past the count an entry without data yields nothing: bytes
+            // that trail the kit read so as often as not.
+            if (step.counted)
+                say("o empty...\n");
             break;
-        case step_kind::damage:
+        case path_kind::damage:
             say_damage(step);
             recovery.needed = true;
             break;
-        case step_kind::joined_kit:
-            say("o another kit's head at byte %lld: its entries follow\n",
-                static_cast<long long>(step.damage_offset));
+        case path_kind::joined_kit:
+            say("o another kit's head at byte %lld: its entries follow\n", static_cast<long long>(step.offset));
             recovery.needed = true;
             break;
-        case step_kind::trailing:
-            // Bytes where counted entries should stand: damage that no
-            // entry after it survived.
-            if (step.counted && !step.zeros_only) {
-                say_damage(step);
+        case path_kind::trailing:
+            // Bytes that trail the count's entries hold nothing a
+            // conversion reads; where counted entries should stand, they
+            // are damage no entry survived.
+            if (recovery.counted_found < recovery.counted) {
+                say("o damage at byte %lld: looking for the next entry\n", static_cast<long long>(step.offset));
+                say("- no further entry found\n");
                 recovery.needed = true;
             }
             break;
-        case step_kind::read_failed:
+        case path_kind::read_failed:
             report_cut_short(recovery.walk.reader.file.error, recovery.walk.settings.output);
             recovery.needed = true;
             return outcome::done;
-        case step_kind::end:
-            if (recovery.chain.counted_left > 0)
-                recovery.needed = true;  // fewer entries than counted
+        case path_kind::stopped:
+            return outcome::interrupted;
+        case path_kind::end:
             return outcome::done;
         }
     }
@@ -208,36 +206,27 @@ outcome recover_steps(kit_recovery& recovery)
 
 outcome recover_entries(kit_job& walk)
 {
-    kit_recovery recovery{walk, recovery_walk{walk.reader}};
-    const read_result head = read_kit_head(walk.reader);
-    switch (head) {
-    case read_result::ok:
-        say_sample_count(walk.reader);
-        if (walk.reader.sample_count > kit_format::max_sample_count) {
-            say_stop(walk, read_result::too_many);
-            say("o the count is passed over: the entries decide\n");
-            recovery.needed = true;
-        }
-        break;
-    case read_result::not_a_kit:
-        break;
-    case read_result::too_many:
-    case read_result::too_long:
-    case read_result::cut_short:
-    case read_result::read_failed:
-        return fail_kit(walk, read_result::cut_short);
+    kit_recovery recovery{walk};
+    const explain_source source = explain_source_of(walk.reader);
+    const kit_start start = find_kit_start(source);
+    const outcome head = say_kit_start(walk, start);
+    if (head != outcome::done)
+        return head;
+    if (start.kind != kit_start_kind::at_start)
+        recovery.needed = true;
+    if (start.kind != kit_start_kind::damaged_magic && !start.count_trusted) {
+        say_stop(walk, read_result::too_many);
+        say("o the count is passed over: the entries decide\n");
+        recovery.needed = true;
     }
-    switch (start_recovery(recovery.chain, head)) {
-    case recovery_start::entries:
-        break;
-    case recovery_start::not_a_kit:
-        return fail_kit(walk, read_result::not_a_kit);
-    case recovery_start::read_failed:
-        return fail_kit(walk, read_result::read_failed);
-    }
-    const outcome walked = recover_steps(recovery);
+    recovery.counted =
+        start.count_trusted ? std::max<std::int64_t>(0, kit_format::counted_entries(start.stored_count)) : 0;
+    explaining_ptr path = begin_explaining(source, start);
+    const outcome walked = recover_steps(recovery, *path);
     if (walked != outcome::done)
         return walked;
+    if (recovery.counted_found < recovery.counted)
+        recovery.needed = true;  // fewer entries than counted
     walk.outcome.recovered = recovery.needed;
     if (!recovery.needed) {
         print_kit_end(walk);

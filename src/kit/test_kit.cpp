@@ -1,9 +1,11 @@
 // Testing (-t): every byte of the kit read, nothing written, and the kit
-// called intact or damaged by the rules a recovery goes by, so that what
-// -t calls intact, -r converts as a conversion does.
+// called intact or damaged by the one path through it that recovering
+// takes too (explain.h): intact exactly when the path is the conversion's
+// own reading and a conversion loses nothing; else every damage the path
+// found, in order.
 #include "kit/kit_job.h"
-#include "kit/recovery.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zeverive {
@@ -14,27 +16,16 @@ constexpr std::size_t test_block_bytes = 64 * 1024;
 
 struct kit_test {
     kit_job& walk;
-    recovery_walk chain;
     std::vector<unsigned char> block = std::vector<unsigned char>(test_block_bytes);
+    bool damaged = false;
+    std::int64_t counted_found = 0;
+    std::int64_t counted = 0;  // the entries the count announces, when it can be trusted
+    std::int32_t more_entries = 0;  // entries after the counted ones
     std::int64_t counted_end = 0;   // where the last counted entry ends
     bool past_count_noted = false;
-    std::int32_t more_entries = 0;  // whole entries after the counted ones
 };
 
-// The entry's data, every byte of it, read a block at a time.
-read_result read_through_data(kit_test& test, std::uint32_t data_bytes)
-{
-    std::uint32_t left_bytes = data_bytes;
-    while (left_bytes > 0) {
-        const auto bytes = static_cast<std::uint32_t>(std::min<std::size_t>(left_bytes, test.block.size()));
-        const read_result read = read_entry_data(test.walk.reader, test.block.data(), bytes);
-        if (read != read_result::ok)
-            return read;
-        left_bytes -= bytes;
-    }
-    return read_result::ok;
-}
-
+// Bytes after the count's entries: said once, where the first of them is met.
 void note_past_count(kit_test& test)
 {
     if (test.past_count_noted)
@@ -44,115 +35,121 @@ void note_past_count(kit_test& test)
         static_cast<long long>(test.walk.reader.file.size_bytes - test.counted_end));
 }
 
-// Damage among the counted entries: the line a conversion prints there,
-// or, where a conversion would go on with the wrong bytes, where it lies.
-outcome counted_damage(kit_test& test, const walk_step& step)
+// The entry's data, every byte the file holds of it, a block at a time.
+bool read_through_data(kit_test& test, const path_step& step)
 {
-    switch (step.reason) {
-    case read_result::too_long:
-        return fail_kit(test.walk, read_result::too_long);
-    case read_result::cut_short:
-        // A length too large for the file is a cut to a conversion, even
-        // when an entry stands inside the data.
-        return fail_kit(test.walk, read_result::cut_short);
-    case read_result::ok:
-    case read_result::not_a_kit:
-    case read_result::too_many:
-    case read_result::read_failed:
-        break;
+    const std::int64_t end = std::min(step.data_offset + std::int64_t{step.data_bytes}, test.walk.reader.file.size_bytes);
+    for (std::int64_t at = step.data_offset; at < end;) {
+        const auto bytes = static_cast<std::size_t>(std::min<std::int64_t>(end - at, static_cast<std::int64_t>(test.block.size())));
+        if (read_kit_bytes(test.walk.reader, at, test.block.data(), bytes) != read_result::ok)
+            return false;
+        at += static_cast<std::int64_t>(bytes);
     }
-    say("- damage at byte %lld: no whole entry stands there!\n", static_cast<long long>(step.damage_offset));
-    if (step.found_offset >= 0)
-        say("o next entry at byte %lld; -r recovers from there\n", static_cast<long long>(step.found_offset));
-    return outcome::kit_failed;
+    return true;
 }
 
-// An entry with data: read through, then whether it leads on.
-outcome test_sample(kit_test& test, const walk_step& step)
+void say_damage(const path_step& step)
 {
-    const read_result read = read_through_data(test, step.entry.data_bytes);
-    if (read == read_result::read_failed || (read == read_result::cut_short && step.counted))
-        return fail_kit(test.walk, read);
-    if (step.kind == step_kind::entry && !entry_chains(test.chain, step.entry, step.counted))
-        return outcome::done;  // the damage is the next step
-    ++test.walk.outcome.tested_samples;
-    test.walk.outcome.tested_bytes += step.entry.data_bytes;
-    if (!step.counted)
-        ++test.more_entries;
-    return outcome::done;
+    say("- damage at byte %lld: %lld bytes hold no entry; the next entry stands at byte %lld\n",
+        static_cast<long long>(step.offset), static_cast<long long>(step.next_offset - step.offset),
+        static_cast<long long>(step.next_offset));
 }
 
-// Walks the entries; done when nothing a conversion would meet is wrong.
-outcome test_steps(kit_test& test)
+// Walks the path; false: a read error or an interruption ended it (said).
+outcome test_steps(kit_test& test, explaining& path)
 {
     for (;;) {
         if (interrupt_requested())
             return outcome::interrupted;
-        const walk_step step = next_step(test.chain);
-        if (!step.counted && step.kind != step_kind::end)
+        const path_step step = next_path_step(path);
+        if (step.counted)
+            ++test.counted_found;
+        // Past the count an entry without data yields nothing: bytes that
+        // trail the kit read so as often as not.
+        const bool entry = step.kind == path_kind::sample || step.kind == path_kind::cut_sample;
+        if (entry && !step.counted)
+            ++test.more_entries;
+        if (step.counted)
+            test.counted_end = step.kind == path_kind::empty ? step.data_offset : step.data_offset + step.data_bytes;
+        const bool past_count = (entry && !step.counted) || step.kind == path_kind::joined_kit ||
+                                step.kind == path_kind::trailing;
+        if (past_count && test.counted_found >= test.counted)
             note_past_count(test);
         switch (step.kind) {
-        case step_kind::entry:
-        case step_kind::cut_entry: {
-            const outcome tested = test_sample(test, step);
-            if (tested != outcome::done)
-                return tested;
+        case path_kind::sample:
+        case path_kind::cut_sample:
+            if (!read_through_data(test, step))
+                return fail_kit(test.walk, read_result::read_failed);
+            ++test.walk.outcome.tested_samples;
+            test.walk.outcome.tested_bytes += step.data_bytes;
+            if (step.kind == path_kind::cut_sample) {
+                say("- the file ends inside the sample at byte %lld\n", static_cast<long long>(step.offset));
+                test.damaged = true;
+            }
             break;
-        }
-        case step_kind::empty:
-            if (!step.counted)
-                ++test.more_entries;
+        case path_kind::empty:
             break;
-        case step_kind::damage:
-            if (step.counted)
-                return counted_damage(test, step);
+        case path_kind::damage:
+            say_damage(step);
+            test.damaged = true;
             break;
-        case step_kind::joined_kit:
-            if (step.counted)
-                return counted_damage(test, step);
+        case path_kind::joined_kit:
+            say("o another kit's head at byte %lld: its entries follow\n", static_cast<long long>(step.offset));
+            test.damaged = true;
             break;
-        case step_kind::trailing:
+        case path_kind::trailing:
+            // Where counted entries should stand, damage no entry after
+            // it survived; after them, bytes only noted.
+            if (test.counted_found < test.counted) {
+                say("- damage at byte %lld: %lld bytes to the end of the file hold no entry\n",
+                    static_cast<long long>(step.offset),
+                    static_cast<long long>(test.walk.reader.file.size_bytes - step.offset));
+                test.damaged = true;
+            }
             break;
-        case step_kind::read_failed:
+        case path_kind::read_failed:
             return fail_kit(test.walk, read_result::read_failed);
-        case step_kind::end:
-            // Fewer entries than counted: a conversion runs out of kit.
-            if (test.chain.counted_left > 0)
-                return fail_kit(test.walk, read_result::cut_short);
+        case path_kind::stopped:
+            return outcome::interrupted;
+        case path_kind::end:
             return outcome::done;
         }
-        if (step.counted)
-            test.counted_end = test.chain.next_head;
     }
-}
-
-outcome test_head(kit_job& walk)
-{
-    const read_result head = read_kit_head(walk.reader);
-    if (head != read_result::ok)
-        return fail_kit(walk, head);
-    say_sample_count(walk.reader);
-    if (walk.reader.sample_count > kit_format::max_sample_count)
-        return fail_kit(walk, read_result::too_many);
-    return outcome::done;
 }
 
 }  // namespace
 
 outcome test_entries(kit_job& walk)
 {
-    const outcome head = test_head(walk);
+    const explain_source source = explain_source_of(walk.reader);
+    const kit_start start = find_kit_start(source);
+    const outcome head = say_kit_start(walk, start);
     if (head != outcome::done)
         return head;
-    kit_test test{walk, recovery_walk{walk.reader}};
-    if (start_recovery(test.chain, read_result::ok) != recovery_start::entries)
-        return fail_kit(walk, read_result::read_failed);
-    test.counted_end = test.chain.next_head;
-    const outcome tested = test_steps(test);
+    if (start.kind != kit_start_kind::damaged_magic && !start.count_trusted)
+        return fail_kit(walk, read_result::too_many);
+    kit_test test{walk};
+    test.damaged = start.kind != kit_start_kind::at_start;
+    test.counted = start.count_trusted ? std::max<std::int64_t>(0, kit_format::counted_entries(start.stored_count)) : 0;
+    test.counted_end = start.first_entry;
+    explaining_ptr path = begin_explaining(source, start);
+    const outcome tested = test_steps(test, *path);
     if (tested != outcome::done)
         return tested;
     if (test.more_entries > 0) {
         say("o %i more entries after the counted ones; -r recovers them\n", static_cast<int>(test.more_entries));
+        test.damaged = true;
+    }
+    if (start.count_trusted) {
+        if (test.counted_found < test.counted) {
+            say("- %lld of the count's %lld entries not found\n",
+                static_cast<long long>(test.counted - test.counted_found), static_cast<long long>(test.counted));
+            test.damaged = true;
+        }
+    } else {
+        say("- an unknown number of the count's entries not found\n");
+    }
+    if (test.damaged) {
         say("- kit is damaged!\n");
         return outcome::kit_failed;
     }

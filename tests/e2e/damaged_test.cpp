@@ -93,22 +93,30 @@ INSTANTIATE_TEST_SUITE_P(
                   3},
         test_case{"two kits joined", joined(build(three), build(three)),
                   "o 529 bytes after the last counted entry\n"
+                  "o another kit's head at byte 529: its entries follow\n"
                   "o 3 more entries after the counted ones; -r recovers them\n- kit is damaged!\n",
                   3},
+        // Every damage the path finds, with the bytes it passes over.
         test_case{"a length above the limit", with_byte(build(three), second_head + 38, 0x40),
-                  "- sample too long! (> 20000000 bytes). skipping file.\n", 3},
+                  "- damage at byte 279: 139 bytes hold no entry; the next entry stands at byte 418\n"
+                  "- 1 of the count's 3 entries not found\n- kit is damaged!\n",
+                  3},
         test_case{"a length above the limit after two whole entries", with_byte(build(four), third_head + 38, 0x40),
-                  "- sample too long! (> 20000000 bytes). skipping file.\n", 3},
+                  "- damage at byte 418: 111 bytes hold no entry; the next entry stands at byte 529\n"
+                  "- 1 of the count's 4 entries not found\n- kit is damaged!\n",
+                  3},
         test_case{"cut inside a sample", [] {
                       bytes content = build(three);
                       content.resize(content.size() - 7);
                       return content;
                   }(),
-                  "- unexpected end of file! file must be corrupt!\n", 3},
-        // A conversion would go on with the wrong bytes here; -t says where.
+                  "- the file ends inside the sample at byte 418\n- kit is damaged!\n", 3},
+        // The conversion's own reading stands: one entry inside the data
+        // that merely ends where the file does can't beat it. -t says
+        // where its chain breaks.
         test_case{"a length that runs into the next entry", with_byte(build(three), second_head + 35, 70),
-                  "- damage at byte 279: no whole entry stands there!\n"
-                  "o next entry at byte 418; -r recovers from there\n",
+                  "- damage at byte 458: 71 bytes to the end of the file hold no entry\n"
+                  "- 1 of the count's 3 entries not found\n- kit is damaged!\n",
                   3}),
     [](const testing::TestParamInfo<test_case>& param) { return case_name(param.param.what); });
 
@@ -127,7 +135,8 @@ TEST(tested_kits, the_closing_report_counts_damaged_files_and_tested_samples)
 // ---- recovering ---------------------------------------------------------------
 
 // Every whole entry before the damaged length comes back, the one right
-// before it too, whose end meets the head a conversion finds too long.
+// before it too, whose end meets the head a conversion finds too long: it
+// is named unchecked, as its data may have gained or lost bytes.
 TEST(recovered_kits, go_on_past_a_damaged_length)
 {
     struct damaged_length {
@@ -149,7 +158,10 @@ TEST(recovered_kits, go_on_past_a_damaged_length)
         for (const std::size_t index : c.written) {
             const entry& e = c.whole.entries[index];
             if (index == c.written.back())
-                expected += "o damage at byte " + std::to_string(c.head) + ": looking for the next entry\n" +
+                expected += "o sample '" + c.whole.entries[c.written[c.written.size() - 2]].name +
+                            ".wav' is unchecked: damage follows at byte " + std::to_string(c.head) +
+                            "; listen to it\n"
+                            "o damage at byte " + std::to_string(c.head) + ": looking for the next entry\n" +
                             "+ next entry found at byte " + std::to_string(c.found) + " (" +
                             std::to_string(c.found - c.head) + " bytes passed over)\n";
             expected += sample_line(e.name, e.name + ".wav", e.data.size());
@@ -157,7 +169,8 @@ TEST(recovered_kits, go_on_past_a_damaged_length)
         }
         const std::string recovered = std::to_string(c.written.size());
         std::string report = closing_report(1, 0);
-        report.insert(report.find("thanks"), lines("o recovered samples: " + recovered + "\n"));
+        report.insert(report.find("thanks"),
+                      lines("o recovered samples: " + recovered + "\no unchecked samples: 1\n"));
         EXPECT_EQ(result.output,
                   lines(expected + "o recovered " + recovered + " of an unknown number of samples\n") + report);
         EXPECT_EQ(result.exit_status, 3);
