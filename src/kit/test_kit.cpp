@@ -130,6 +130,8 @@ outcome test_entries(kit_job& walk)
         return fail_kit(walk, read_result::too_many);
     kit_test test{walk};
     test.damaged = start.kind != kit_start_kind::at_start;
+    if (start.kind == kit_start_kind::found_inside)
+        say("- damage at byte 0: %lld bytes before the kit's head\n", static_cast<long long>(start.head_offset));
     test.counted = start.count_trusted ? std::max<std::int64_t>(0, kit_format::counted_entries(start.stored_count)) : 0;
     test.counted_end = start.first_entry;
     explaining_ptr path = begin_explaining(source, start);

@@ -297,6 +297,69 @@ TEST(recovered_kits, abandon_a_sample_with_a_read_error_and_go_on)
                               {"hat.wav", wav_file(three.entries[2].data)}});
 }
 
+// What a conversion writes, -r writes too, whatever the names and the
+// bytes after the kit: the names a conversion takes as they come, padding
+// that old copy programs add, an empty entry before a cut.
+TEST(recovered_kits, write_every_file_a_conversion_writes)
+{
+    struct read_alike {
+        const char* what;
+        bytes content;
+        int status;  // of the conversion, -r and -t alike
+    };
+    const kit names{.entries = {{"\xD0\xB1\xD0\xB0\xD1\x80", pcm(40, 1)}, {"", {}, 0},
+                                {"\x83h\x83\x89\x83\x80", pcm(50, 2)}, {"\xE9tude", pcm(300, 3)}}};
+    bytes cut = build(names);
+    cut.resize(cut.size() - 100);
+    const kit with_empty{.entries = {three.entries[0], {"", {}, 0}, three.entries[1], three.entries[2]}};
+    for (const read_alike& c : {read_alike{"padding after an empty entry", joined(build(with_empty), bytes(128, 0x1A)), 0},
+                                read_alike{"Cyrillic and Shift-JIS names, an empty one, a cut", cut, 3}}) {
+        SCOPED_TRACE(c.what);
+        scratch dir;
+        dir.write("k.drumkit", c.content);
+        const run_result converted = dir.run({"-d", "plain", "k.drumkit"});
+        const run_result recovered = dir.run({"-r", "-d", "recovered", "k.drumkit"});
+        const run_result tested = dir.run({"-t", "k.drumkit"});
+        EXPECT_EQ(converted.exit_status, c.status);
+        EXPECT_EQ(recovered.exit_status, c.status);
+        EXPECT_EQ(tested.exit_status, c.status) << tested.output;
+        EXPECT_TRUE(files_in(dir.path("recovered")) == files_in(dir.path("plain")));
+        if (c.status == 0) {
+            std::string expected = converted.output;
+            for (std::size_t at; (at = expected.find("'plain")) != std::string::npos;)
+                expected.replace(at, 6, "'recovered");
+            EXPECT_EQ(recovered.output, expected);
+        }
+    }
+}
+
+// A kit behind another file's bytes: -r and -t read it from its head, a
+// conversion refuses it as before.
+TEST(recovered_kits, find_the_kit_s_head_behind_another_file_s_bytes)
+{
+    scratch dir;
+    const bytes content = joined(pcm(512, 7), build(three));
+    dir.write("k.drumkit", content);
+    const run_result converted = dir.run({"-d", "plain", "k.drumkit"});
+    EXPECT_NE(converted.output.find(lines("not a .drumkit file!\a\n")), std::string::npos) << converted.output;
+    const run_result recovered = dir.run({"-r", "-d", "out", "k.drumkit"});
+    EXPECT_EQ(recovered.output.substr(0, recovered.output.find("- some files")),
+              lines(opened("k.drumkit") + "o kit head found at byte 1024\n+ 4 samples\n" +
+                    sample_line("kick", host_path("out", "kick.wav"), 80) +
+                    sample_line("snare", host_path("out", "snare.wav"), 100) +
+                    sample_line("hat", host_path("out", "hat.wav"), 72) +
+                    "o recovered 3 of an unknown number of samples\n"));
+    EXPECT_EQ(recovered.exit_status, 3);
+    expect_files(dir.path("out"), {{"kick.wav", wav_file(three.entries[0].data)},
+                                   {"snare.wav", wav_file(three.entries[1].data)},
+                                   {"hat.wav", wav_file(three.entries[2].data)}});
+    const run_result tested = dir.run({"-t", "k.drumkit"});
+    EXPECT_EQ(tested.output.substr(0, tested.output.find("- some kits")),
+              lines(opened("k.drumkit") + "o kit head found at byte 1024\n+ 4 samples\n"
+                    "- damage at byte 0: 1024 bytes before the kit's head\n- kit is damaged!\n"));
+    EXPECT_EQ(tested.exit_status, 3);
+}
+
 // ---- what goes with -t ------------------------------------------------------
 
 TEST(damaged_options, test_takes_verbose_and_nothing_else)
