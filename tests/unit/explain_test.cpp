@@ -1,0 +1,149 @@
+// The model of a damaged kit on bytes in memory: the path it gives, step by
+// step, for kits whose every byte the case states. The rows are the kits on
+// which earlier rules went wrong; each says what the path must be.
+#include "kit/explain.h"
+#include "kit_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using kit_builder::build;
+using kit_builder::bytes;
+using kit_builder::entry;
+using kit_builder::kit;
+using kit_builder::pcm;
+using zeverive::path_kind;
+
+// The path as text: one word a step, with the offsets that decide it.
+std::string path_of(const bytes& content)
+{
+    zeverive::explain_source source;
+    source.size_bytes = static_cast<std::int64_t>(content.size());
+    source.read = [&content](std::int64_t offset, unsigned char* out, std::size_t wanted) {
+        const auto at = static_cast<std::size_t>(offset);
+        const std::size_t got = std::min(wanted, content.size() - std::min(at, content.size()));
+        std::memcpy(out, content.data() + at, got);
+        return got;
+    };
+    const zeverive::kit_start start = zeverive::find_kit_start(source);
+    std::string text;
+    switch (start.kind) {
+    case zeverive::kit_start_kind::at_start: break;
+    case zeverive::kit_start_kind::found_inside: text += "head@" + std::to_string(start.head_offset) + " "; break;
+    case zeverive::kit_start_kind::damaged_magic: text += "damaged-magic "; break;
+    case zeverive::kit_start_kind::not_a_kit: return "not-a-kit";
+    case zeverive::kit_start_kind::cut_short: return "cut-short";
+    case zeverive::kit_start_kind::read_failed: return "read-failed";
+    }
+    zeverive::explaining_ptr path = zeverive::begin_explaining(source, start);
+    for (;;) {
+        const zeverive::path_step step = zeverive::next_path_step(*path);
+        const std::string counted = step.counted ? "" : "+";
+        switch (step.kind) {
+        case path_kind::sample:
+            text += counted + "sample@" + std::to_string(step.offset);
+            if (step.unchecked_at >= 0)
+                text += "?" + std::to_string(step.unchecked_at);
+            text += " ";
+            break;
+        case path_kind::cut_sample: text += counted + "cut@" + std::to_string(step.offset) + " "; break;
+        case path_kind::empty: text += counted + "empty@" + std::to_string(step.offset) + " "; break;
+        case path_kind::damage:
+            text += "damage@" + std::to_string(step.offset) + "-" + std::to_string(step.next_offset) + " ";
+            break;
+        case path_kind::joined_kit: text += "kit@" + std::to_string(step.offset) + " "; break;
+        case path_kind::trailing: text += "trailing@" + std::to_string(step.offset) + " "; break;
+        case path_kind::read_failed: return text + "read-failed";
+        case path_kind::stopped: return text + "stopped";
+        case path_kind::end: return text + "end";
+        }
+    }
+}
+
+bytes joined(bytes first, const bytes& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+bytes with_byte(bytes content, std::size_t at, unsigned char value)
+{
+    content[at] = value;
+    return content;
+}
+
+struct path_case {
+    const char* what;
+    bytes content;
+    const char* path;
+};
+
+void PrintTo(const path_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class explained_kits : public testing::TestWithParam<path_case> {};
+
+TEST_P(explained_kits, give_the_path_the_bytes_show)
+{
+    EXPECT_EQ(path_of(GetParam().content), GetParam().path);
+}
+
+const kit three{.entries = {{"kick", pcm(40, 1)}, {"snare", pcm(50, 2)}, {"hat", pcm(36, 3)}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    model, explained_kits,
+    testing::Values(
+        path_case{"an intact kit", build(three), "sample@160 sample@279 sample@418 end"},
+        // Empty entries of 39 zero bytes are entries a conversion reads.
+        path_case{"four empty all-zero entries",
+                  build({.entries = {{"kick", pcm(40, 1)},
+                                     {"", {}, 0},
+                                     {"", {}, 0},
+                                     {"", {}, 0},
+                                     {"", {}, 0},
+                                     {"hat", pcm(36, 3)}}}),
+                  "sample@160 empty@279 empty@318 empty@357 empty@396 sample@435 end"},
+        path_case{"a sample named like a kit's head",
+                  build({.entries = {{"kick", pcm(40, 1)}, {"VRKN snare", pcm(50, 2)}, {"hat", pcm(36, 3)}}}),
+                  "sample@160 sample@279 sample@418 end"},
+        path_case{"40 junk bytes after the last counted entry", joined(build(three), pcm(20, 9)),
+                  "sample@160 sample@279 sample@418 +empty@529 trailing@568 end"},
+        path_case{"the last sample cut by the end of the file",
+                  [] {
+                      bytes content = build(three);
+                      content.resize(content.size() - 7);
+                      return content;
+                  }(),
+                  "sample@160 sample@279 cut@418 end"},
+        // The zeros past the count read as one empty head, which yields
+        // nothing, then trailing bytes: the short sample before them stands.
+        path_case{"a 32-value sample followed by zeros",
+                  joined(build({.entries = {{"kick", pcm(40, 1)}, {"snare", pcm(32, 2)}}}), bytes(500, 0)),
+                  "sample@160 sample@279 +empty@382 trailing@421 end"},
+        path_case{"a count one too low", build({.sample_count = 3, .entries = three.entries}),
+                  "sample@160 sample@279 +sample@418 end"},
+        path_case{"names three quarters ASCII or beginning with a blank",
+                  build({.entries = {{"abc\xE9", pcm(40, 1)}, {" snare", pcm(50, 2)}, {"hat", pcm(36, 3)}}}),
+                  "sample@160 sample@279 sample@418 end"},
+        // The sample before a length above the limit is written, unchecked.
+        path_case{"a length above the limit", with_byte(build(three), 279 + 38, 0x40),
+                  "sample@160?279 damage@279-418 sample@418 end"},
+        path_case{"another file's bytes before the kit", joined(pcm(512, 7), build(three)),
+                  "head@1024 sample@1184 sample@1303 sample@1442 end"},
+        path_case{"two kits joined", joined(build(three), build(three)),
+                  "sample@160 sample@279 sample@418 kit@529 +sample@689 +sample@808 +sample@947 end"}),
+    [](const testing::TestParamInfo<path_case>& param) {
+        std::string name;
+        for (const char c : std::string(param.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+}  // namespace
