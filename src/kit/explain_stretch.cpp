@@ -35,7 +35,7 @@ constexpr std::uint8_t drop_state = arrivals;
 // What a link of the conversion's own chain earns over what its kind
 // does: more than a found head and the entries it leads to can, so that
 // -r never writes less than a conversion of the entries up to the damage.
-constexpr std::int64_t conversion_credit = 150;
+constexpr std::int64_t conversion_credit = 250;
 
 struct state {
     cost value{unreachable, 0, 0, 0};
@@ -536,16 +536,21 @@ std::int64_t long_link_end(stretch& s, std::int64_t at)
 
 chain_out chain_leaves(stretch& s, std::int64_t found, std::int64_t end)
 {
-    // Two entries of 32 values or more: the found one, and the long head
-    // it lands on. Where the found one's length jumps out of the data in
-    // one link, which noise does now and then, a third must follow.
+    // Two entries of 32 values or more: the found one, and the long head it
+    // lands on, whole inside the data too (a head that straddles the link's
+    // end is what a head shifted by damage shows). Where the found one's
+    // length jumps out of the data in one link, which noise does now and
+    // then, a third long entry must follow.
     const std::int64_t first_end = long_link_end(s, found);
     if (first_end < 0)
         return first_end == -2 ? chain_out::failed : chain_out::stays;
+    const bool inside = first_end + static_cast<std::int64_t>(head_bytes) <= end;
+    if (!inside && first_end < end)
+        return chain_out::stays;
     const std::int64_t second_end = first_end < s.size ? long_link_end(s, first_end) : -1;
     if (second_end < 0)
         return second_end == -2 ? chain_out::failed : chain_out::stays;
-    if (first_end < end || second_end == s.size)
+    if (inside || second_end == s.size)
         return chain_out::leaves;
     const std::int64_t third_end = long_link_end(s, second_end);
     if (third_end < 0)
