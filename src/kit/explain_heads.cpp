@@ -1,6 +1,7 @@
 // What a candidate head is, what the parts of a path cost, and the window
 // through which the model reads the kit.
 #include "kit/explain_model.h"
+#include "wav/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,11 +26,7 @@ bool all_one_byte(const unsigned char* bytes, std::size_t count)
 
 std::int32_t stored_length(const unsigned char* head)
 {
-    const unsigned char* bytes = head + length_at;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                     static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+    return little_endian::i32_at(head + length_at);
 }
 
 bool printable_name(const unsigned char* name)
@@ -245,11 +242,7 @@ std::int64_t kit_head_first_entry(byte_window& window, std::int64_t offset)
         return -1;
     if (std::memcmp(head, kit_format::magic.data(), kit_format::magic_bytes) != 0)
         return -1;
-    const unsigned char* count = head + kit_format::magic_bytes;
-    const auto stored = static_cast<std::int32_t>(static_cast<std::uint32_t>(count[0]) |
-                                                  static_cast<std::uint32_t>(count[1]) << 8 |
-                                                  static_cast<std::uint32_t>(count[2]) << 16 |
-                                                  static_cast<std::uint32_t>(count[3]) << 24);
+    const std::int32_t stored = little_endian::i32_at(head + kit_format::magic_bytes);
     if (stored < 2 || stored > kit_format::max_sample_count)
         return -1;
     const std::int64_t entries = offset + kit_format::entries_search_offset;

@@ -2,6 +2,7 @@
 // in, behind another file's bytes (a bad copy, a container); or at byte 0
 // with its magic damaged, where entries that chain show a kit all the same.
 #include "kit/explain_model.h"
+#include "wav/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,9 +18,7 @@ constexpr std::int64_t head_search_bytes = 1024 * 1024;
 
 std::int32_t count_at(const unsigned char* bytes)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+    return little_endian::i32_at(bytes);
 }
 
 bool head_at(byte_window& window, std::int64_t offset, head_info& head)
