@@ -89,7 +89,7 @@ bytes sample_data(std::mt19937& random)
 std::string sample_name(std::mt19937& random, int index)
 {
     std::string name = "hit " + std::to_string(index);
-    switch (uniform(random, 0, 9)) {
+    switch (uniform(random, 0, 11)) {
     case 0:
         return "";
     case 1:
@@ -100,6 +100,10 @@ std::string sample_name(std::mt19937& random, int index)
         return "hat" + std::to_string(index) + std::string(1, '\0') + "old name";
     case 4:
         return std::string(32, static_cast<char>('a' + index % 26));
+    case 5:
+        return "\xD0\xB1\xD0\xB0\xD1\x80\xD0\xB0\xD0\xB1\xD0\xB0\xD0\xBD " + std::to_string(index);
+    case 6:
+        return "\x83h\x83\x89\x83\x80 " + std::to_string(index);
     default:
         return name;
     }
@@ -134,7 +138,11 @@ bytes slice(const bytes& content, std::size_t begin, std::size_t end)
 void settle(damaged_kit& out, const kit_builder::kit& kit, const std::vector<bool>& touched)
 {
     for (std::size_t i = 0; i < kit.entries.size(); ++i) {
+        // An empty entry yields no file to find.
+        if (kit.entries[i].data.empty())
+            continue;
         out.allowed.push_back(kit.entries[i].data);
+        out.whole.push_back(kit.entries[i].data);
         if (!touched[i])
             out.untouched.push_back(kit.entries[i].data);
     }
@@ -220,6 +228,23 @@ std::size_t pick_entry(std::mt19937& random, const kit_builder::kit& kit, bool b
     return uniform(random, between ? 1 : 0, kit.entries.size() - 1);
 }
 
+// An entry with data, for damage inside it: the one drawn, or the next.
+std::size_t pick_sample(std::mt19937& random, const kit_builder::kit& kit)
+{
+    std::size_t i = pick_entry(random, kit, false);
+    while (kit.entries[i].data.empty())
+        i = (i + 1) % kit.entries.size();
+    return i;
+}
+
+bytes random_bytes(std::mt19937& random, std::size_t count)
+{
+    bytes out(count);
+    for (unsigned char& byte : out)
+        byte = random_byte(random);
+    return out;
+}
+
 }  // namespace
 
 const char* kind_name(damage_kind kind)
@@ -249,6 +274,12 @@ const char* kind_name(damage_kind kind)
         return "count one too low";
     case damage_kind::joined:
         return "two kits joined";
+    case damage_kind::insert_in_head:
+        return "bytes inserted inside a head";
+    case damage_kind::trailing:
+        return "bytes after the kit";
+    case damage_kind::prefix:
+        return "another file's bytes before the kit";
     }
     return "?";
 }
@@ -267,6 +298,13 @@ kit_builder::kit random_kit(std::mt19937& random, int min_samples, int max_sampl
         if (i == 0 && (entry.name.empty() || entry.name[0] == '\0'))
             entry.name = "first";
         entry.data = sample_data(random);
+        // An empty entry now and then, never the first: a length of 0 or
+        // below, as kits hold for a slot without sound.
+        if (i > 0 && uniform(random, 0, 14) == 0) {
+            entry.data.clear();
+            const auto below = static_cast<std::int32_t>(uniform(random, 0, 3));
+            entry.length = -below;
+        }
         for (unsigned char& gap : entry.gap)
             gap = random_byte(random);
         kit.entries.push_back(entry);
@@ -320,9 +358,7 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
         break;
     }
     case damage_kind::data_flip: {
-        std::size_t i = pick_entry(random, kit, false);
-        while (kit.entries[i].data.empty())
-            i = (i + 1) % kit.entries.size();
+        const std::size_t i = pick_sample(random, kit);
         out.content[places[i].data + uniform(random, 0, kit.entries[i].data.size() - 1)] ^=
             static_cast<unsigned char>(uniform(random, 1, 255));
         touched[i] = true;
@@ -333,7 +369,7 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
     case damage_kind::insert_between:
     case damage_kind::insert_inside: {
         const bool between = kind == damage_kind::insert_between;
-        const std::size_t i = pick_entry(random, kit, between);
+        const std::size_t i = between ? pick_entry(random, kit, true) : pick_sample(random, kit);
         const std::size_t at = between ? places[i].head : places[i].data + uniform(random, 1, kit.entries[i].data.size() - 1);
         bytes inserted(uniform(random, 1, 600));
         for (unsigned char& byte : inserted)
@@ -351,7 +387,7 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
     case damage_kind::remove_between:
     case damage_kind::remove_inside: {
         const bool between = kind == damage_kind::remove_between;
-        const std::size_t i = pick_entry(random, kit, between);
+        const std::size_t i = between ? pick_entry(random, kit, true) : pick_sample(random, kit);
         const std::size_t room = between ? head_bytes - 1 : kit.entries[i].data.size() - 1;
         const std::size_t removed = uniform(random, 1, std::max<std::size_t>(1, std::min<std::size_t>(room, 600)));
         const std::size_t at = between ? places[i].head : places[i].data + uniform(random, 0, kit.entries[i].data.size() - removed);
@@ -391,6 +427,8 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
     case damage_kind::count_low: {
         const auto stored = static_cast<std::uint32_t>(format::stored_count(static_cast<std::int64_t>(kit.entries.size())) - 1);
         zeverive::little_endian::put_u32(out.content.data() + format::magic_bytes, stored);
+        // An empty last entry left out of the count loses nothing.
+        out.visible = !kit.entries.back().data.empty();
         break;
     }
     case damage_kind::joined: {
@@ -398,9 +436,41 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
         const bytes more = kit_builder::build(other);
         out.content.insert(out.content.end(), more.begin(), more.end());
         for (const kit_builder::entry& entry : other.entries) {
+            if (entry.data.empty())
+                continue;
             out.untouched.push_back(entry.data);
             out.allowed.push_back(entry.data);
+            out.whole.push_back(entry.data);
         }
+        break;
+    }
+    case damage_kind::insert_in_head: {
+        constexpr std::size_t sizes[] = {1, 2, 3, 39, 512};
+        const std::size_t i = pick_entry(random, kit, false);
+        const std::size_t at = places[i].head + uniform(random, 1, head_bytes - 1);
+        const std::size_t size = sizes[uniform(random, 0, 4)];
+        const bytes inserted = random_bytes(random, size);
+        out.content.insert(out.content.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
+        touched[i] = true;
+        out.description = std::to_string(size) + " bytes inserted inside a head";
+        break;
+    }
+    case damage_kind::trailing: {
+        const std::size_t padding = uniform(random, 0, 3);
+        const std::size_t size = uniform(random, 1, 2048);
+        const bytes more = padding == 0   ? bytes(size, 0)
+                           : padding == 1 ? bytes(128, 0x1A)
+                           : padding == 2 ? bytes(size, 0xFF)
+                                          : random_bytes(random, size);
+        out.content.insert(out.content.end(), more.begin(), more.end());
+        // Bytes after the last counted entry a conversion never reads: no
+        // damage to see, unless they hold what reads as entries.
+        out.visible = false;
+        break;
+    }
+    case damage_kind::prefix: {
+        const bytes before = random_bytes(random, 1024);
+        out.content.insert(out.content.begin(), before.begin(), before.end());
         break;
     }
     }

@@ -29,8 +29,11 @@ enum class damage_kind {
     cut,             // the file cut at some byte
     count_low,       // a count one too low
     joined,          // another kit joined on
+    insert_in_head,  // 1, 2, 3, 39 or 512 bytes inserted inside an entry's head
+    trailing,        // bytes after the kit: zeros, 0x1A or 0xFF padding, noise
+    prefix,          // 1 KiB of another file before the kit
 };
-inline constexpr int damage_kinds = 12;
+inline constexpr int damage_kinds = 15;
 
 const char* kind_name(damage_kind kind);
 
@@ -45,6 +48,9 @@ struct damaged_kit {
     // data as it stands in it (untouched or changed in place), and the
     // last sample cut by the end of the file, padded with silence.
     std::vector<bytes> allowed;
+    // Every entry's data as the intact kit held it: a file holding one of
+    // them exactly is whole, whatever the damage did to its head.
+    std::vector<bytes> whole;
     // Damage a test must see; false for damage in place (a name, data) or
     // bytes that only trail the last counted entry.
     bool visible = true;
@@ -53,7 +59,8 @@ struct damaged_kit {
 // A kit like those users bring: 10 to 50 samples of drums (decays into
 // digital silence, quiet tails, noise, data that looks like names) and
 // names of every kind real kits hold (empty, control characters, Windows-
-// 1252, bytes after the NUL).
+// 1252, Cyrillic in UTF-8, Japanese in Shift-JIS, bytes after the NUL), and
+// now and then an empty entry (a length of 0 or below).
 kit_builder::kit random_kit(std::mt19937& random, int min_samples = 10, int max_samples = 50);
 
 // The kit damaged so.

@@ -536,11 +536,11 @@ std::int64_t long_link_end(stretch& s, std::int64_t at)
 
 chain_out chain_leaves(stretch& s, std::int64_t found, std::int64_t end)
 {
-    // Two entries of 32 values or more: the found one, and the long head it
-    // lands on, whole inside the data too (a head that straddles the link's
-    // end is what a head shifted by damage shows). Where the found one's
-    // length jumps out of the data in one link, which noise does now and
-    // then, a third long entry must follow.
+    // Entries of 32 values or more that chain: the found one, the long head
+    // it lands on, whole inside the data too (a head that straddles the
+    // link's end is what a head shifted by damage shows), and a third long
+    // head after that one (sound that holds names holds pairs of heads that
+    // point at each other now and then, chains of three hardly ever).
     const std::int64_t first_end = long_link_end(s, found);
     if (first_end < 0)
         return first_end == -2 ? chain_out::failed : chain_out::stays;
@@ -550,7 +550,7 @@ chain_out chain_leaves(stretch& s, std::int64_t found, std::int64_t end)
     const std::int64_t second_end = first_end < s.size ? long_link_end(s, first_end) : -1;
     if (second_end < 0)
         return second_end == -2 ? chain_out::failed : chain_out::stays;
-    if (inside || second_end == s.size)
+    if (second_end == s.size)
         return chain_out::leaves;
     const std::int64_t third_end = long_link_end(s, second_end);
     if (third_end < 0)

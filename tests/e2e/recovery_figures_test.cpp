@@ -14,7 +14,7 @@
 namespace e2e {
 namespace {
 
-constexpr int kits_measured = 2400;  // two hundred of each kind of damage
+constexpr int kits_measured = 3000;  // two hundred of each kind of damage
 constexpr std::size_t wav_head_bytes = 44;
 
 struct figures {
@@ -115,6 +115,11 @@ std::set<std::string> files_not_whole(const std::string& output)
     return named;
 }
 
+bool is_whole(const bytes& data, const kit_damage::damaged_kit& damaged)
+{
+    return std::find(damaged.whole.begin(), damaged.whole.end(), data) != damaged.whole.end();
+}
+
 bool is_untouched(const bytes& data, const kit_damage::damaged_kit& damaged)
 {
     return std::find(damaged.untouched.begin(), damaged.untouched.end(), data) != damaged.untouched.end();
@@ -177,7 +182,7 @@ TEST(recovery_figures, every_kit_recovers_what_a_conversion_does_and_nothing_fal
                 study();
                 std::printf("kit %d (%s): '%s' is no entry's data (%zu bytes)\n", i, damaged.description.c_str(),
                             name.c_str(), data.size());
-            } else if (!is_untouched(data, damaged) && damaged.visible && not_whole.count(name) == 0) {
+            } else if (!is_whole(data, damaged) && damaged.visible && not_whole.count(name) == 0) {
                 ++total.unnamed;
                 study();
                 std::printf("kit %d (%s): '%s' is not an entry's data exactly, and no line says so\n", i,
