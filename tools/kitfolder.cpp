@@ -1,8 +1,8 @@
 // The kits of the player tests, and what the instrument library makes of
 // them on each host:
 //
-//   zeverive-kitfolder kit demo|hostile|crowd|groove DIRECTORY
-//   zeverive-kitfolder manifest demo|hostile|crowd|groove FILE
+//   zeverive-kitfolder kit demo|hostile|crowd|groove|layers DIRECTORY
+//   zeverive-kitfolder manifest demo|hostile|crowd|groove|layers FILE
 //   zeverive-kitfolder notemap
 //
 // kit: DIRECTORY (made if missing) gets the kit as NAME.drumkit, for the
@@ -46,11 +46,11 @@ fixture_kit demo()
 
 // A decaying tone of its own for each sample, far enough from the others in
 // pitch that a player sounding the wrong one is plain to see.
-kit_builder::bytes tone(std::size_t index, double seconds = 0.2)
+kit_builder::bytes tone(std::size_t index, double seconds = 0.2, double amplitude = 0.8)
 {
     const double frequency_hz = 150.0 + 97.0 * static_cast<double>(index);
-    return kit_builder::render(seconds, [frequency_hz](double t) {
-        return 0.8 * std::sin(2 * 3.14159265358979323846 * frequency_hz * t) * std::exp(-t * 12);
+    return kit_builder::render(seconds, [frequency_hz, amplitude](double t) {
+        return amplitude * std::sin(2 * 3.14159265358979323846 * frequency_hz * t) * std::exp(-t * 12);
     });
 }
 
@@ -83,6 +83,31 @@ fixture_kit groove()
     fixture_kit folder{"groove", {}};
     for (const char* name : names)
         folder.samples.push_back({name, tone(folder.samples.size(), 0.1)});
+    return folder;
+}
+
+// A sample library's drums as instruments: velocity layers told by their
+// words and one pair only by loudness, microphones that sound together,
+// round robins, fills, chokes beyond the hats, and names of no drum or of
+// a drum of no General MIDI note.
+fixture_kit layers()
+{
+    struct layer_sample {
+        const char* name;
+        double amplitude;
+    };
+    const layer_sample samples[] = {
+        {"Kick v1", 0.8}, {"Kick v2", 0.8}, {"Kick v3", 0.8}, {"Kick v4", 0.8},
+        {"Snare Top Soft", 0.8}, {"Snare Bottom Soft", 0.8}, {"Snare Top Hard", 0.8}, {"Snare Bottom Hard", 0.8},
+        {"HH Closed rr1", 0.8}, {"HH Closed rr2", 0.8}, {"HH Open", 0.8}, {"Tom 1", 0.8},
+        // No word orders these two: the louder is the harder hit.
+        {"Ride Hard", 0.8}, {"Ride", 0.25},
+        {"Conga Slap", 0.8}, {"Conga Open", 0.8}, {"Tumba Open", 0.8}, {"OH L", 0.8},
+        {"Triangle Mute", 0.8}, {"Triangle Open", 0.8},
+    };
+    fixture_kit folder{"layers", {}};
+    for (const layer_sample& sample : samples)
+        folder.samples.push_back({sample.name, tone(folder.samples.size(), 0.1, sample.amplitude)});
     return folder;
 }
 
@@ -120,7 +145,7 @@ struct named_bytes {
 bool instrument_files(const fixture_kit& kit, const std::string& name, std::vector<named_bytes>& files)
 {
     const zeverive::instrument_kit described = description(kit);
-    const std::vector<zeverive::note_assignment> notes = zeverive::kit_notes(described);
+    const zeverive::kit_instruments notes = zeverive::make_instruments(described);
 
     files.push_back({std::string(zeverive::hydrogen_file_name), zeverive::hydrogen_drumkit_xml(described, notes)});
     const zeverive::drumgizmo_files drumgizmo = zeverive::drumgizmo_kit(described, notes);
@@ -145,6 +170,7 @@ bool instrument_files(const fixture_kit& kit, const std::string& name, std::vect
     }
     font += sf2.tail;
     files.push_back({name + ".sf2", font});
+    files.push_back({name + ".cfg", zeverive::timidity_config(described, notes, name + ".sf2")});
     return true;
 }
 
@@ -197,8 +223,8 @@ bool write_manifest(const fixture_kit& kit, const std::string& path)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: zeverive-kitfolder kit demo|hostile|crowd|groove DIRECTORY\n"
-                 "       zeverive-kitfolder manifest demo|hostile|crowd|groove FILE\n"
+                 "usage: zeverive-kitfolder kit demo|hostile|crowd|groove|layers DIRECTORY\n"
+                 "       zeverive-kitfolder manifest demo|hostile|crowd|groove|layers FILE\n"
                  "       zeverive-kitfolder notemap\n");
     return 2;
 }
@@ -215,11 +241,12 @@ int main(int argc, char** argv)
         return usage();
     const std::string mode = argv[1];
     const std::string kind = argv[2];
-    if (kind != "demo" && kind != "hostile" && kind != "crowd" && kind != "groove")
+    if (kind != "demo" && kind != "hostile" && kind != "crowd" && kind != "groove" && kind != "layers")
         return usage();
     const fixture_kit kit = kind == "demo"      ? demo()
                             : kind == "hostile" ? hostile()
                             : kind == "groove"  ? groove()
+                            : kind == "layers"  ? layers()
                                                 : crowd();
     bool written = false;
     if (mode == "kit")

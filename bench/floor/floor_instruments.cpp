@@ -35,7 +35,7 @@ bool wanted(const std::string& formats, const char* format)
 void write_instruments(const std::string& formats, const std::string& folder,
                        const zeverive::instrument_kit& kit, const std::vector<std::string>& data)
 {
-    const auto notes = zeverive::kit_notes(kit);
+    const auto notes = zeverive::make_instruments(kit);
     if (wanted(formats, "hydrogen"))
         publish_text(folder, "drumkit.xml", zeverive::hydrogen_drumkit_xml(kit, notes));
     if (wanted(formats, "drumgizmo")) {
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
             publish_file(folder, name, bytes, size);
             const std::size_t data_bytes = size - floor_walk::wav_header_bytes;
             kit.samples.push_back({name.substr(0, name.size() - 4), name, static_cast<std::uint32_t>(data_bytes)});
-            data.emplace_back(data.size() < zeverive::max_mapped_samples
+            data.emplace_back(zeverive::sf2_streams(data.size())
                                   ? std::string(reinterpret_cast<const char*>(bytes) + floor_walk::wav_header_bytes,
                                                 data_bytes)
                                   : std::string());

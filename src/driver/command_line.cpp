@@ -41,6 +41,9 @@ bool add_instruments(const std::string& list, command_line& parsed)
         auto& formats = parsed.instruments;
         if (std::find(formats.begin(), formats.end(), format) == formats.end())
             formats.push_back(format);
+        const std::optional<instrument_format> implied = instrument_format_of(format).implies;
+        if (implied && std::find(formats.begin(), formats.end(), *implied) == formats.end())
+            formats.push_back(*implied);
         if (comma == std::string::npos)
             break;
         start = comma + 1;

@@ -49,7 +49,7 @@ note_map_read read_note_map(const std::string& path, note_map& map)
         say("- can't read the note map '%s': %s.\n", shown_path.c_str(), reason.c_str());
         return note_map_read::refused;
     }
-    const parsed_note_map parsed = parse_note_map(text);
+    const parsed_note_map parsed = parse_note_map(note_map_text(text));
     switch (parsed.result) {
     case note_map_result::read:
         map = parsed.lines;

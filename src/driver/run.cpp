@@ -108,8 +108,11 @@ outcome write_instruments(const std::string& kit_file_name, const instrument_req
         say("o the instrument files hold only the %i recovered samples.\n",
             static_cast<int>(converted.samples.size()));
     instrument_kit kit{kit_stem(kit_file_name), {}};
-    for (const converted_sample& sample : converted.samples)
-        kit.samples.push_back({sample.stored_name, sample.file_name, sample.data_bytes});
+    for (const converted_sample& sample : converted.samples) {
+        const std::size_t index = kit.samples.size();
+        kit.samples.push_back({sample.stored_name, sample.file_name, sample.data_bytes,
+                               index < stream.loudness.size() ? stream.loudness[index] : std::nullopt});
+    }
     return publish_instruments(request, kit, stream, settings.output);
 }
 
@@ -136,9 +139,10 @@ std::vector<std::string> listed_notes(const std::string& path, const std::string
     std::set<std::string> taken;
     for (const std::string& name : sample_names(path))
         kit.samples.push_back({name, kit_folder_file_name(name, taken), 2});
+    const kit_instruments instruments = make_instruments(kit, user_notes);
     std::vector<std::string> fields;
-    for (const note_assignment& note : kit_notes(kit, user_notes))
-        fields.push_back(note_text(note));
+    for (std::size_t sample = 0; sample < kit.samples.size(); ++sample)
+        fields.push_back(sample_note_text(instruments, sample));
     return fields;
 }
 

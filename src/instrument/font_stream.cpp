@@ -4,6 +4,16 @@ namespace zeverive {
 
 namespace {
 
+bool font_wants(font_stream& stream, std::size_t sample)
+{
+    if (!sf2_streams(sample))
+        return false;
+    if (stream.now == font_stream::state::waiting &&
+        path_exists(join_path(stream.folder, stream.file_name)))
+        stream.now = font_stream::state::already_there;
+    return stream.now == font_stream::state::waiting || stream.now == font_stream::state::writing;
+}
+
 outcome failed(font_stream& stream)
 {
     stream.now = font_stream::state::failed;
@@ -48,6 +58,7 @@ font_stream start_font_stream(const instrument_request& request, const std::stri
         if (format == instrument_format::sf2)
             stream.now = font_stream::state::waiting;
     }
+    stream.measure_loudness = !request.formats.empty();
     stream.folder = request.folder;
     stream.file_name = instrument_format_of(instrument_format::sf2).file_name(request);
     stream.kit_name = kit_name;
@@ -55,19 +66,24 @@ font_stream start_font_stream(const instrument_request& request, const std::stri
     return stream;
 }
 
+// Every sample's loudness, for the layers it may be one of, whether or
+// not its WAV file is there.
 bool font_wants_sample(font_stream& stream, std::size_t sample)
 {
-    if (sample >= max_mapped_samples)
-        return false;
-    if (stream.now == font_stream::state::waiting &&
-        path_exists(join_path(stream.folder, stream.file_name)))
-        stream.now = font_stream::state::already_there;
-    return stream.now == font_stream::state::waiting || stream.now == font_stream::state::writing;
+    const bool font = font_wants(stream, sample);
+    return stream.measure_loudness || font;
 }
 
 outcome font_take_sample(font_stream& stream, std::size_t sample, const unsigned char* data,
                          std::uint32_t data_bytes)
 {
+    if (stream.measure_loudness) {
+        if (stream.loudness.size() <= sample)
+            stream.loudness.resize(sample + 1);
+        stream.loudness[sample] = loudness_of(data, data_bytes);
+    }
+    if (!font_wants(stream, sample))
+        return outcome::done;
     if (stream.now == font_stream::state::waiting) {
         const outcome begun = begin(stream);
         if (begun != outcome::done || stream.now != font_stream::state::writing)

@@ -2,6 +2,7 @@
 #include "instrument/instrument.h"
 
 #include "names/text.h"
+#include "names/utf8.h"
 
 #include <string>
 #include <vector>
@@ -45,6 +46,46 @@ std::size_t read_note(std::string_view line, std::uint8_t& note)
     return longest;
 }
 
+bool is_utf8(std::string_view bytes)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = utf8::sequence_bytes(bytes, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// A lone surrogate, or a last odd byte, is no character: U+FFFD stands for it.
+std::string utf8_of_utf16(std::string_view bytes, bool little_endian)
+{
+    constexpr char32_t replacement = 0xFFFD;
+    std::string text;
+    const auto unit = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(little_endian ? first | second << 8 : second | first << 8);
+    };
+    std::size_t at = 0;
+    for (; at + 1 < bytes.size(); at += 2) {
+        const char32_t code = unit(at);
+        const bool high = code >= 0xD800 && code <= 0xDBFF;
+        if (high && at + 3 < bytes.size()) {
+            const char32_t low = unit(at + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                utf8::append(text, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
+                at += 2;
+                continue;
+            }
+        }
+        utf8::append(text, code >= 0xD800 && code <= 0xDFFF ? replacement : code);
+    }
+    if (at < bytes.size())
+        utf8::append(text, replacement);
+    return text;
+}
+
 }  // namespace
 
 parsed_note_map parse_note_map(std::string_view text)
@@ -79,20 +120,45 @@ parsed_note_map parse_note_map(std::string_view text)
             return parsed;
         }
         entry.pattern = std::string(pattern);
+        entry.number = line_number;
         parsed.lines.push_back(std::move(entry));
     }
     return parsed;
 }
 
-std::optional<std::uint8_t> chosen_note(const note_map& map, std::string_view name)
+std::optional<std::size_t> matching_line(const note_map& map, std::string_view name)
 {
     if (map.empty())
         return std::nullopt;
-    for (const note_map_line& line : map) {
-        if (wildcard_match(line.pattern, name, letter_case::ignored))
-            return line.note;
+    for (std::size_t line = 0; line < map.size(); ++line) {
+        if (wildcard_match(map[line].pattern, name, letter_case::ignored))
+            return line;
     }
     return std::nullopt;
+}
+
+std::optional<std::uint8_t> chosen_note(const note_map& map, std::string_view name)
+{
+    const std::optional<std::size_t> line = matching_line(map, name);
+    if (!line)
+        return std::nullopt;
+    return map[*line].note;
+}
+
+std::string note_map_text(std::string_view file_bytes)
+{
+    if (file_bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return std::string(file_bytes.substr(3));
+    const bool little_endian = file_bytes.substr(0, 2) == "\xFF\xFE";
+    if (little_endian || file_bytes.substr(0, 2) == "\xFE\xFF")
+        return utf8_of_utf16(file_bytes.substr(2), little_endian);
+    if (is_utf8(file_bytes))
+        return std::string(file_bytes);
+    // Not UTF-8 as a whole: every byte is a character of the kits' code page.
+    std::string text;
+    for (const char byte : file_bytes)
+        text += static_cast<unsigned char>(byte) < 0x80 ? std::string(1, byte) : utf8_text(std::string(1, byte));
+    return text;
 }
 
 }  // namespace zeverive

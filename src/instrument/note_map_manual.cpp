@@ -1,6 +1,7 @@
 // The man page's NOTE MAP section, printed from the note map's own tables so
 // that the page can't tell another story than the code.
 #include "instrument/instrument.h"
+#include "instrument/layer_words.h"
 #include "instrument/note_table.h"
 
 #include <string>
@@ -41,8 +42,24 @@ std::string spellings_of(std::span<const spelling> table, word w)
 
 std::string note_name(std::uint8_t note)
 {
-    const std::string_view name = general_midi_name(note);
-    return name.empty() ? "Semi-Open Hi-Hat (no General MIDI note)" : std::string(name);
+    const std::string_view name = general_midi_name(note, true);
+    if (name.empty())
+        return "Semi-Open Hi-Hat (no General MIDI note)";
+    if (general_midi_name(note).empty())
+        return std::string(name) + " (General MIDI 2)";
+    return std::string(name);
+}
+
+// What a line gives that is no note.
+std::string_view outcome_text(rule_outcome outcome)
+{
+    switch (outcome) {
+    case rule_outcome::note: return "";
+    case rule_outcome::drum_off_map: return "a drum of no General MIDI note";
+    case rule_outcome::no_drum: return "no drum";
+    case rule_outcome::overhead: return "a microphone of the whole kit, no drum";
+    }
+    return "";
 }
 
 constexpr std::string_view manual_opening =
@@ -83,6 +100,13 @@ constexpr std::string_view manual_opening =
     ".I hat\n"
     "and\n"
     ".IR closed ).\n"
+    "An overhead's side word after\n"
+    ".B OH\n"
+    "makes it an overhead microphone\n"
+    ".RB ( \"OH L\" ),\n"
+    "while\n"
+    ".B OH\n"
+    "alone is an open hat.\n"
     "Each word of a line below stands for the word in italics that begins\n"
     "the line:\n";
 
@@ -111,25 +135,93 @@ constexpr std::string_view manual_kinds_opening =
     "kind nearest its own (of two as near, the lower); the kinds of more\n"
     "than one note are:\n";
 
+constexpr std::string_view manual_fills =
+    ".PP\n"
+    "A note of a kind that fills, which no instrument has, plays the\n"
+    "instrument of its kind nearest in note number (of two as near, the\n"
+    "lower): a kit of one tom plays it on every tom note, a lone ride on 51\n"
+    "and 59.\n"
+    "Notes whose sounds cut each other off, as one cymbal or one hand\n"
+    "does:\n";
+
 constexpr std::string_view manual_closing =
     ".PP\n"
     "Every other note of the map has a kind of its own.\n"
-    "A sample whose name matches no line, and a sample of a kind whose\n"
-    "notes are all taken, takes a note that no General MIDI part plays, in\n"
-    "kit order: from 82 upward, then from 34 downward.\n"
+    "An instrument whose name matches no line, or only a line that gives no\n"
+    "note, and one of a kind whose notes are all taken, takes a note that no\n"
+    "part of General MIDI or General MIDI 2 plays, in kit order: from 88\n"
+    "upward, then from 26 downward; when those are used up, the General\n"
+    "MIDI 2 notes 27 to 34 and 82 to 87 that no instrument has and no fill\n"
+    "plays.\n"
     "So a lone\n"
     ".B Kick 2\n"
     "plays on 36, a second kick on 35, a second crash on 57, and a sample\n"
     "that means no drum never sounds in a General MIDI groove.\n"
     "A kit none of whose names the map knows keeps the layout of a pad\n"
     "controller instead: its samples take the notes from 36 upward, then\n"
-    "from 35 downward, in kit order.\n"
+    "from 35 downward, in kit order (an overhead still goes off the map).\n"
     "A line of a note map file given with\n"
     ".B \\-m\n"
-    "comes before all of this: the first sample it matches gets its note,\n"
-    "the others it matches take notes off the map.\n"
-    "Only the first 128 samples of a kit get notes; the others, and any\n"
+    "comes before all of this: the first line that names a note gives it to\n"
+    "every sample whose first matching line it is; those samples are one\n"
+    "instrument.\n"
+    "Only the first 128 instruments of a kit get notes; the others, and any\n"
     "for which no note is left, are left unmapped.\n";
+
+constexpr std::string_view manual_layers_opening =
+    ".PP\n"
+    "Samples whose names differ only by layer words and name the same drum\n"
+    "are one instrument on one note: its velocity layers, the round robins\n"
+    "of each layer and its microphones.\n"
+    "The layer words, each a word of its own in the name:\n";
+
+constexpr std::string_view manual_layers_numbers =
+    "(the words of one rank, or of two of these kinds, are ordered by\n"
+    "loudness); or\n"
+    ".B v1\n"
+    "to\n"
+    ".BR v99 ;\n"
+    "or\n"
+    ".B vel\n"
+    "and a velocity\n"
+    ".RB ( \"vel 64\" );\n"
+    ".IP \\(bu 2\n"
+    "round robins, which take turns:\n"
+    ".B rr\n"
+    "or\n"
+    ".B take\n"
+    "and a number\n"
+    ".RB ( rr2 ,\n"
+    ".BR \"take 3\" ),\n"
+    "and\n"
+    ".B alt\n"
+    "(the sample without it comes first);\n";
+
+constexpr std::string_view manual_layers_closing =
+    ".BR bot ,\n"
+    ".B sub\n"
+    "after a kick word\n"
+    ".RB ( \"Kick Sub\" ,\n"
+    "while\n"
+    ".B \"Sub Bass\"\n"
+    "is a bass), and\n"
+    ".B close\n"
+    "except after a hat word, where it means closed.\n"
+    ".PP\n"
+    "Numbers alone never make layers:\n"
+    ".B \"Kick 1\"\n"
+    "and\n"
+    ".B \"Kick 2\"\n"
+    "are two kicks.\n"
+    "Where the words give no order, the layers are ordered by the loudness\n"
+    "(root mean square) of their samples, read from the kit.\n"
+    "Each layer plays an even share of the velocities 0 to 127.\n"
+    "The note is read from the name without its layer words.\n"
+    "Under a line of a\n"
+    ".B \\-m\n"
+    "map, samples that are one instrument by these words keep its layers;\n"
+    "the others the line matches become the note's velocity layers in kit\n"
+    "order.\n";
 
 }  // namespace
 
@@ -155,8 +247,13 @@ std::string note_map_manual()
     text += ".PD\n";
     text += manual_rules_opening;
     for (const note_rule& rule : note_rules()) {
-        text += ".TP 5\n.B " + std::to_string(rule.note) + "\n";
-        text += note_name(rule.note) + ": " + rule_words(rule) + "\n";
+        if (rule.outcome == rule_outcome::note) {
+            text += ".TP 5\n.B " + std::to_string(rule.note) + "\n";
+            text += note_name(rule.note) + ": " + rule_words(rule) + "\n";
+        } else {
+            text += ".TP 5\n.B \\-\n";
+            text += std::string(outcome_text(rule.outcome)) + ": " + rule_words(rule) + "\n";
+        }
         if (&rule == &note_rules().front())
             text += ".PD 0\n";
     }
@@ -170,12 +267,41 @@ std::string note_map_manual()
                 break;
             notes += (notes.empty() ? "" : ", ") + std::to_string(note);
         }
-        text += notes + "\n";
+        text += notes + (kind.fills ? " (fills)" : "") + "\n";
         if (&kind == &note_kinds().front())
             text += ".PD 0\n";
     }
     text += ".PD\n";
+    text += manual_fills;
+    for (const choke_pair& pair : choke_pairs()) {
+        text += ".TP 12\n.I " + std::string(pair.label) + "\n";
+        std::string notes;
+        for (const std::uint8_t note : pair.notes) {
+            if (note == 0)
+                break;
+            notes += (notes.empty() ? "" : ", ") + std::to_string(note);
+        }
+        text += notes + "\n";
+        if (&pair == &choke_pairs().front())
+            text += ".PD 0\n";
+    }
+    text += ".PD\n";
     text += manual_closing;
+    text += manual_layers_opening;
+    std::string dynamics;
+    unsigned rank = 0;
+    for (const dynamic_word& dynamic : dynamic_words()) {
+        dynamics += dynamics.empty() ? "" : dynamic.rank == rank ? " = " : " < ";
+        dynamics += dynamic.text;
+        rank = dynamic.rank;
+    }
+    text += ".IP \\(bu 2\nvelocity layers, from the softest:\n" + dynamics + "\n";
+    text += manual_layers_numbers;
+    std::string microphones;
+    for (const std::string_view microphone : plain_microphone_words())
+        microphones += std::string(microphone) + ", ";
+    text += ".IP \\(bu 2\nmicrophones, which sound together:\n" + microphones + "\n";
+    text += manual_layers_closing;
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "publish/publish.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@
 
 namespace zeverive {
 
-enum class instrument_format { hydrogen, drumgizmo, sf2, sfz };
+enum class instrument_format { hydrogen, drumgizmo, sf2, sfz, timidity };
 
 struct instrument_request {
     std::string folder;       // the kit's folder, where its WAV files are
@@ -26,12 +27,14 @@ struct instrument_job;
 
 // One format: the word -i knows it by, the file in the kit's folder whose
 // presence says the format's files were kept from an earlier run (written
-// last), and the writer of its files.
+// last), the writer of its files, and the format whose file it refers to,
+// which asking for it asks for too.
 struct instrument_format_entry {
     instrument_format format;
     std::string_view word;
     std::string (*file_name)(const instrument_request& request);
     publish_result (*write)(instrument_job& job);
+    std::optional<instrument_format> implies;
 };
 
 // Every format, once, in the order of the enum: the one list the words,
@@ -61,6 +64,9 @@ struct font_stream {
     output_settings settings;
     output_file file;
     std::vector<std::size_t> samples;  // taken, in kit order
+    // The loudness of each sample the conversion passed, by its number.
+    bool measure_loudness = false;
+    std::vector<std::optional<double>> loudness;
 };
 
 // A stream for the kit's SoundFont when the request asks for one; unused
@@ -71,18 +77,25 @@ font_stream start_font_stream(const instrument_request& request, const std::stri
 // The samples, as the kit is read: numbered in kit order, those with data
 // only, from 0; their data 16-bit mono PCM, as the kit stores it.
 //
-// Whether the stream takes the sample's data: it is one of the first
-// max_mapped_samples and the kit's SoundFont is still to be written.
+// Whether the stream takes the sample's data: any instrument file is asked
+// for (its loudness may order layers), or it is one of the samples the
+// SoundFont holds (sf2_streams) and the kit's SoundFont is still to be
+// written.
 bool font_wants_sample(font_stream& stream, std::size_t sample);
 
-// Puts the data of a sample the stream wants into the file, the file begun
-// at its first sample; fatal: the file could not be made or written (its
-// line is printed).
+// Measures the sample's loudness, and puts the data of a sample the
+// SoundFont holds into the file, the file begun at its first sample; fatal:
+// the file could not be made or written (its line is printed).
 outcome font_take_sample(font_stream& stream, std::size_t sample, const unsigned char* data,
                          std::uint32_t data_bytes);
 
 // Drops whatever the stream has written: the kit did not convert.
 void drop_font_stream(font_stream& stream);
+
+// A line for each line of the user's map that matched no sample of the kit,
+// and for each sample a line matched that got another note.
+void print_map_notices(const instrument_kit& kit, const kit_instruments& instruments, const note_map& map,
+                       const output_settings& settings);
 
 // Prints a line for every file and for every sample that no note or format
 // can hold, and, when any file was written, a line for each sample's note;

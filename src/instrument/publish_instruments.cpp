@@ -3,6 +3,8 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace zeverive {
 
 // What a format's writer is handed; kit_failed: a mapped sample the format
@@ -10,7 +12,7 @@ namespace zeverive {
 struct instrument_job {
     const instrument_request& request;
     const instrument_kit& kit;
-    const std::vector<note_assignment>& notes;
+    const kit_instruments& instruments;
     font_stream& stream;
     const output_settings& settings;
     bool kit_failed = false;
@@ -36,11 +38,10 @@ publish_result publish_text(const std::string& directory, const std::string& nam
     return result;
 }
 
-void print_unmapped(const instrument_kit& kit, const std::vector<note_assignment>& notes,
-                    const output_settings& settings)
+void print_unmapped(const instrument_kit& kit, const kit_instruments& instruments, const output_settings& settings)
 {
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        switch (notes[i].source) {
+    for (std::size_t i = 0; i < kit.samples.size(); ++i) {
+        switch (instruments.instruments[instruments.of_sample[i]].note.source) {
         case note_source::unmapped:
             say("- sample '%s' left unmapped: every MIDI note is taken.\n",
                 shown(kit.samples[i].stored_name, settings).c_str());
@@ -59,13 +60,21 @@ void print_unmapped(const instrument_kit& kit, const std::vector<note_assignment
     }
 }
 
-void print_notes(const instrument_kit& kit, const std::vector<note_assignment>& notes,
-                 const output_settings& settings)
+void print_notes(const instrument_kit& kit, const kit_instruments& instruments, const output_settings& settings)
 {
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (is_mapped(notes[i]))
-            say("o note %s: sample '%s'\n", note_text(notes[i]).c_str(),
+    for (std::size_t i = 0; i < kit.samples.size(); ++i) {
+        if (is_mapped(instruments.instruments[instruments.of_sample[i]].note))
+            say("o note %s: sample '%s'\n", sample_note_text(instruments, i).c_str(),
                 shown(kit.samples[i].stored_name, settings).c_str());
+    }
+    // A fill plays the instrument's first sample's layers as its own note does.
+    for (const kit_instrument& instrument : instruments.instruments) {
+        std::size_t first = kit.samples.size();
+        for (const layer_member& member : instrument.members)
+            first = std::min(first, member.sample);
+        for (const std::uint8_t fill : instrument.fills)
+            say("o note %s: filled by sample '%s' (note %u)\n", note_text({note_source::named, fill}).c_str(),
+                shown(kit.samples[first].stored_name, settings).c_str(), static_cast<unsigned>(instrument.note.note));
     }
 }
 
@@ -96,13 +105,13 @@ std::string sfz_name(const instrument_request& request)
 
 publish_outcome publish_hydrogen(instrument_job& job)
 {
-    const std::string content = hydrogen_drumkit_xml(job.kit, job.notes);
+    const std::string content = hydrogen_drumkit_xml(job.kit, job.instruments);
     return publish_text(job.request.folder, hydrogen_name(job.request), content, job.settings);
 }
 
 publish_outcome publish_drumgizmo(instrument_job& job)
 {
-    const drumgizmo_files files = drumgizmo_kit(job.kit, job.notes);
+    const drumgizmo_files files = drumgizmo_kit(job.kit, job.instruments);
     const std::string instruments = join_path(job.request.folder, std::string(drumgizmo_instrument_directory));
     host_error error;
     if (make_directories(instruments, error) != directory_result::ready) {
@@ -142,7 +151,7 @@ publish_outcome publish_sf2(instrument_job& job)
     case font_stream::state::failed:
         return publish_outcome::not_written;
     }
-    const sf2_layout layout = sf2_instrument(job.kit, job.notes);
+    const sf2_layout layout = sf2_instrument(job.kit, job.instruments);
     if (layout.result == sf2_result::too_large) {
         drop_font_stream(stream);
         say("- file '%s' not written: its samples don't fit a SoundFont.\n", shown(path, settings).c_str());
@@ -164,8 +173,12 @@ publish_outcome publish_sf2(instrument_job& job)
     if (result == publish_result::written)
         result = end_file(stream.file, settings);
     stream.now = font_stream::state::failed;  // published or dropped: nothing left to drop
-    if (result == publish_result::written)
+    if (result == publish_result::written) {
         say("+ instrument file '%s' written\n", shown(path, settings).c_str());
+        if (layout.round_robins_left_out)
+            say("o '%s' plays only the first of each round robin: SoundFont 2 can't take turns.\n",
+                shown(path, settings).c_str());
+    }
     return result;
 }
 
@@ -175,7 +188,7 @@ publish_outcome publish_sfz(instrument_job& job)
 {
     const std::string name = sfz_name(job.request);
     const std::string path = join_path(job.request.folder, name);
-    const sfz_file sfz = sfz_instrument(job.kit, job.notes);
+    const sfz_file sfz = sfz_instrument(job.kit, job.instruments);
     if (!sfz.cant_name.empty() && !path_exists(path)) {
         for (const std::size_t index : sfz.cant_name)
             say("- sample '%s' can't be named in '%s': SFZ can't hold its file name.\n",
@@ -187,12 +200,25 @@ publish_outcome publish_sfz(instrument_job& job)
     return publish_text(job.request.folder, name, sfz.content, job.settings);
 }
 
+std::string timidity_name(const instrument_request& request)
+{
+    return request.folder_name + ".cfg";
+}
+
+// The configuration names the SoundFont beside it, which the same -i writes.
+publish_outcome publish_timidity(instrument_job& job)
+{
+    const std::string content = timidity_config(job.kit, job.instruments, sf2_name(job.request));
+    return publish_text(job.request.folder, timidity_name(job.request), content, job.settings);
+}
+
 // In the order of the enum, which is the order -i's formats are written in.
 constexpr instrument_format_entry formats[] = {
-    {instrument_format::hydrogen, "hydrogen", hydrogen_name, publish_hydrogen},
-    {instrument_format::drumgizmo, "drumgizmo", drumgizmo_name, publish_drumgizmo},
-    {instrument_format::sf2, "sf2", sf2_name, publish_sf2},
-    {instrument_format::sfz, "sfz", sfz_name, publish_sfz},
+    {instrument_format::hydrogen, "hydrogen", hydrogen_name, publish_hydrogen, std::nullopt},
+    {instrument_format::drumgizmo, "drumgizmo", drumgizmo_name, publish_drumgizmo, std::nullopt},
+    {instrument_format::sf2, "sf2", sf2_name, publish_sf2, std::nullopt},
+    {instrument_format::sfz, "sfz", sfz_name, publish_sfz, std::nullopt},
+    {instrument_format::timidity, "timidity", timidity_name, publish_timidity, instrument_format::sf2},
 };
 
 constexpr bool in_enum_order()
@@ -217,6 +243,25 @@ bool any_file_to_write(const instrument_request& request)
 
 }  // namespace
 
+void print_map_notices(const instrument_kit& kit, const kit_instruments& instruments, const note_map& map,
+                       const output_settings& settings)
+{
+    for (const note_map_notice& notice : instruments.notices) {
+        const note_map_line& line = map[notice.line];
+        std::string pattern = line.pattern;
+        std::replace(pattern.begin(), pattern.end(), '\t', ' ');
+        const std::string shown_line = shown(std::to_string(line.note) + " " + pattern, settings);
+        if (!notice.sample) {
+            say("o note map line %u (%s) matches no sample\n", static_cast<unsigned>(line.number), shown_line.c_str());
+            continue;
+        }
+        const note_assignment& note = instruments.instruments[instruments.of_sample[*notice.sample]].note;
+        say("o note map line %u (%s) matches sample '%s', which got %s\n", static_cast<unsigned>(line.number),
+            shown_line.c_str(), shown(kit.samples[*notice.sample].stored_name, settings).c_str(),
+            is_mapped(note) ? ("note " + note_text(note)).c_str() : "no note");
+    }
+}
+
 std::span<const instrument_format_entry> instrument_formats()
 {
     return formats;
@@ -230,12 +275,15 @@ const instrument_format_entry& instrument_format_of(instrument_format format)
 outcome publish_instruments(const instrument_request& request, const instrument_kit& kit,
                             font_stream& stream, const output_settings& settings)
 {
-    const std::vector<note_assignment> notes =
-        request.user_notes != nullptr ? kit_notes(kit, *request.user_notes) : kit_notes(kit);
-    if (any_file_to_write(request))
-        print_unmapped(kit, notes, settings);
+    const kit_instruments instruments =
+        request.user_notes != nullptr ? make_instruments(kit, *request.user_notes) : make_instruments(kit);
+    if (any_file_to_write(request)) {
+        print_unmapped(kit, instruments, settings);
+        if (request.user_notes != nullptr)
+            print_map_notices(kit, instruments, *request.user_notes, settings);
+    }
     bool any_written = false;
-    instrument_job job{request, kit, notes, stream, settings};
+    instrument_job job{request, kit, instruments, stream, settings};
     for (const instrument_format format : request.formats) {
         if (interrupt_requested()) {
             drop_font_stream(stream);
@@ -251,7 +299,7 @@ outcome publish_instruments(const instrument_request& request, const instrument_
     // What the new files play, once: a run that finds them all there says
     // nothing of notes it did not give.
     if (any_written)
-        print_notes(kit, notes, settings);
+        print_notes(kit, instruments, settings);
     return job.kit_failed ? outcome::kit_failed : outcome::done;
 }
 

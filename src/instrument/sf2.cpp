@@ -7,7 +7,9 @@
 #include "wav/little_endian.h"
 #include "wav/pcm.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 namespace zeverive {
@@ -29,6 +31,7 @@ enum class generator : std::uint16_t {
     release_volume_envelope = 38,
     instrument = 41,
     key_range = 43,
+    velocity_range = 44,
     sample_id = 53,
     sample_modes = 54,
     exclusive_class = 57,
@@ -38,10 +41,11 @@ enum class generator : std::uint16_t {
 // About 100 seconds, the format's longest: after a note-off the sample
 // fades by less than 1 dB a second, so it plays out as a drum does.
 constexpr std::uint16_t longest_release_timecents = 8000;
-constexpr std::uint16_t hihat_class = 1;
 
-// Counts here stay far below 65,536: at most 128 zones of 7 generators;
-// sizes below 2^32, which sf2_instrument checks.
+// Bag and generator indices are 16 bits wide.
+constexpr std::uint64_t index_limit = 0xFFFF;
+
+// Counts here are checked against index_limit before they are written.
 void put_u16(std::string& out, std::uint64_t value)
 {
     little_endian::append_u16(out, static_cast<std::uint16_t>(value));
@@ -163,42 +167,69 @@ void preset_chunks(const instrument_kit& kit, std::string& pdta)
     put_chunk(pdta, "pgen", generators);
 }
 
-void instrument_chunks(const instrument_kit& kit, const std::vector<note_assignment>& notes,
-                       const std::vector<std::size_t>& samples, std::string& pdta)
+// A zone for each note a mapped sample plays: its instrument's note and
+// fills, of its velocity layer, of the first of its round robins.
+struct zone {
+    std::size_t sample_id = 0;  // into the samples the file holds
+    std::uint8_t key = 0;
+    std::optional<velocity_range> velocities;
+    unsigned exclusive_class = 0;
+};
+
+std::vector<zone> zones_of(const kit_instruments& instruments, const std::vector<std::size_t>& samples)
 {
-    // A zone for each sample with a note; a sample the conversion streamed
-    // before the kit's end showed it gets no note stays a sample of no zone.
-    std::size_t zones = 0;
-    for (const std::size_t index : samples)
-        zones += is_mapped(notes[index]) ? 1 : 0;
+    std::vector<zone> zones;
+    for (std::size_t sample_id = 0; sample_id < samples.size(); ++sample_id) {
+        const std::size_t index = samples[sample_id];
+        const kit_instrument& instrument = instruments.instruments[instruments.of_sample[index]];
+        const auto member = std::find_if(instrument.members.begin(), instrument.members.end(),
+                                         [index](const layer_member& m) { return m.sample == index; });
+        if (member->round_robin != 0)
+            continue;
+        std::optional<velocity_range> velocities;
+        if (instrument.velocity_layers > 1)
+            velocities = layer_velocities(member->velocity_layer, instrument.velocity_layers);
+        for (const std::uint8_t key : played_notes(instrument))
+            zones.push_back({sample_id, key, velocities, instrument.choke});
+    }
+    return zones;
+}
+
+std::string zone_generators(const zone& z)
+{
+    std::string generators;
+    // keyRange first, then velRange, and sampleID last, as the format orders them.
+    put_generator(generators, generator::key_range, static_cast<std::uint64_t>(z.key) * 0x101);
+    if (z.velocities)
+        put_generator(generators, generator::velocity_range,
+                      std::uint64_t{z.velocities->low} | std::uint64_t{z.velocities->high} << 8);
+    put_generator(generators, generator::overriding_root_key, z.key);
+    put_generator(generators, generator::release_volume_envelope, longest_release_timecents);
+    put_generator(generators, generator::sample_modes, 0);
+    if (z.exclusive_class != 0)
+        put_generator(generators, generator::exclusive_class, z.exclusive_class);
+    put_generator(generators, generator::sample_id, z.sample_id);
+    return generators;
+}
+
+void instrument_chunks(const instrument_kit& kit, const std::vector<zone>& zones, std::string& pdta)
+{
     std::string headers;
     put_record_name(headers, kit_display_name(kit));
     put_u16(headers, 0);
     put_record_name(headers, "EOI");
-    put_u16(headers, zones);
+    put_u16(headers, zones.size());
     put_chunk(pdta, "inst", headers);
 
     std::string bags;
     std::string generators;
     std::size_t generator_count = 0;
-    for (std::size_t sample_id = 0; sample_id < samples.size(); ++sample_id) {
-        const note_assignment& assignment = notes[samples[sample_id]];
-        if (!is_mapped(assignment))
-            continue;
+    for (const zone& z : zones) {
         put_u16(bags, generator_count);
         put_u16(bags, 0);
-        const std::uint8_t note = assignment.note;
-        std::string zone_generators;
-        // keyRange first and sampleID last, as the format orders them.
-        put_generator(zone_generators, generator::key_range, static_cast<std::uint64_t>(note) * 0x101);
-        put_generator(zone_generators, generator::overriding_root_key, note);
-        put_generator(zone_generators, generator::release_volume_envelope, longest_release_timecents);
-        put_generator(zone_generators, generator::sample_modes, 0);
-        if (is_hihat(assignment))
-            put_generator(zone_generators, generator::exclusive_class, hihat_class);
-        put_generator(zone_generators, generator::sample_id, sample_id);
-        generator_count += zone_generators.size() / 4;
-        generators += zone_generators;
+        const std::string own = zone_generators(z);
+        generator_count += own.size() / 4;
+        generators += own;
     }
     put_u16(bags, generator_count);
     put_u16(bags, 0);
@@ -208,7 +239,15 @@ void instrument_chunks(const instrument_kit& kit, const std::vector<note_assignm
     put_chunk(pdta, "igen", generators);
 }
 
-void sample_headers(const instrument_kit& kit, const std::vector<note_assignment>& notes,
+std::size_t generator_count(const std::vector<zone>& zones)
+{
+    std::size_t count = 0;
+    for (const zone& z : zones)
+        count += zone_generators(z).size() / 4;
+    return count;
+}
+
+void sample_headers(const instrument_kit& kit, const kit_instruments& instruments,
                     const std::vector<std::size_t>& samples, std::string& pdta)
 {
     std::string headers;
@@ -224,7 +263,8 @@ void sample_headers(const instrument_kit& kit, const std::vector<note_assignment
         put_u32(headers, start_points + sf2_loop_margin_points);
         put_u32(headers, end_points - sf2_loop_margin_points);
         put_u32(headers, pcm::rate_hz);
-        headers.push_back(static_cast<char>(notes[index].note));  // original pitch
+        // original pitch
+        headers.push_back(static_cast<char>(instruments.instruments[instruments.of_sample[index]].note.note));
         headers.push_back(0);                                      // pitch correction
         put_u16(headers, 0);                                       // sample link
         put_u16(headers, mono_sample);
@@ -235,13 +275,13 @@ void sample_headers(const instrument_kit& kit, const std::vector<note_assignment
     put_chunk(pdta, "shdr", headers);
 }
 
-std::string pdta_list(const instrument_kit& kit, const std::vector<note_assignment>& notes,
-                      const std::vector<std::size_t>& samples)
+std::string pdta_list(const instrument_kit& kit, const kit_instruments& instruments,
+                      const std::vector<std::size_t>& samples, const std::vector<zone>& zones)
 {
     std::string body = "pdta";
     preset_chunks(kit, body);
-    instrument_chunks(kit, notes, samples, body);
-    sample_headers(kit, notes, samples, body);
+    instrument_chunks(kit, zones, body);
+    sample_headers(kit, instruments, samples, body);
     std::string list;
     put_chunk(list, "LIST", body);
     return list;
@@ -255,23 +295,47 @@ std::uint32_t sf2_sample_points(std::uint32_t data_bytes)
     return points < sf2_min_sample_points ? sf2_min_sample_points : points;
 }
 
-sf2_layout sf2_instrument(const instrument_kit& kit, const std::vector<note_assignment>& notes)
+std::vector<bool> sf2_keys(const instrument_kit& kit, const kit_instruments& instruments)
+{
+    std::vector<std::size_t> samples;
+    for (std::size_t i = 0; i < kit.samples.size(); ++i) {
+        if (sf2_streams(i))
+            samples.push_back(i);
+    }
+    std::vector<bool> keys(128, false);
+    for (const zone& z : zones_of(instruments, samples))
+        keys[z.key] = true;
+    return keys;
+}
+
+bool sf2_streams(std::size_t sample)
+{
+    return sample < max_mapped_instruments;
+}
+
+sf2_layout sf2_instrument(const instrument_kit& kit, const kit_instruments& instruments)
 {
     sf2_layout layout;
     std::uint64_t sample_bytes = 0;
     for (std::size_t i = 0; i < kit.samples.size(); ++i) {
-        // The first 128: those the conversion streams into the file.
-        if (notes[i].source == note_source::unmapped)
+        if (!sf2_streams(i))
             continue;
         layout.samples.push_back(i);
         sample_bytes += sf2_point_bytes * std::uint64_t{sf2_sample_points(kit.samples[i].data_bytes)} + sf2_padding_bytes;
     }
+    for (const kit_instrument& instrument : instruments.instruments) {
+        const bool turns = std::any_of(instrument.round_robins.begin(), instrument.round_robins.end(),
+                                       [](std::size_t n) { return n > 1; });
+        layout.round_robins_left_out = layout.round_robins_left_out || (turns && is_mapped(instrument.note));
+    }
+    const std::vector<zone> zones = zones_of(instruments, layout.samples);
     const std::string info = info_list(kit);
-    const std::string pdta = pdta_list(kit, notes, layout.samples);
+    const std::string pdta = pdta_list(kit, instruments, layout.samples, zones);
     const std::uint64_t sdta_bytes = list_head_bytes + chunk_head_bytes + sample_bytes;
     const std::uint64_t riff_bytes = 4 + info.size() + sdta_bytes + pdta.size();
     layout.file_bytes = chunk_head_bytes + riff_bytes;
-    if (riff_bytes > riff_size_limit) {
+    if (riff_bytes > riff_size_limit || zones.size() >= index_limit || generator_count(zones) >= index_limit ||
+        layout.samples.size() >= index_limit) {
         layout.result = sf2_result::too_large;
         layout.samples.clear();
         return layout;

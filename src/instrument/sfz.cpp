@@ -2,6 +2,7 @@
 #include "instrument/instrument.h"
 #include "instrument/shared.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zeverive {
@@ -37,29 +38,43 @@ bool sfz_can_name(std::string_view file_name)
     return file_name.find_first_of(sfz_special) == std::string_view::npos;
 }
 
-sfz_file sfz_instrument(const instrument_kit& kit, const std::vector<note_assignment>& notes)
+sfz_file sfz_instrument(const instrument_kit& kit, const kit_instruments& instruments)
 {
     sfz_file file;
     std::string& out = file.content;
     out += comment(kit_display_name(kit));
     out += comment(provenance);
-    for (std::size_t i = 0; i < kit.samples.size(); ++i) {
-        if (!is_mapped(notes[i]))
-            continue;
-        const instrument_sample& sample = kit.samples[i];
-        if (!sfz_can_name(sample.file_name)) {
-            file.cant_name.push_back(i);
-            continue;
+    std::vector<bool> refused(kit.samples.size(), false);
+    for (const kit_instrument& instrument : instruments.instruments) {
+        for (const std::uint8_t note : played_notes(instrument)) {
+            for (const layer_member& member : instrument.members) {
+                const instrument_sample& sample = kit.samples[member.sample];
+                if (!sfz_can_name(sample.file_name)) {
+                    if (!refused[member.sample])
+                        file.cant_name.push_back(member.sample);
+                    refused[member.sample] = true;
+                    continue;
+                }
+                out += "\n";
+                out += comment(sample_display_name(sample));
+                // One-shot: a drum plays to its end whatever the note-off says.
+                out += "<region> key=" + std::to_string(note) + " loop_mode=one_shot";
+                if (instrument.velocity_layers > 1) {
+                    const velocity_range range = layer_velocities(member.velocity_layer, instrument.velocity_layers);
+                    out += " lovel=" + std::to_string(range.low) + " hivel=" + std::to_string(range.high);
+                }
+                const std::size_t turns = instrument.round_robins[member.velocity_layer];
+                if (turns > 1)
+                    out += " seq_length=" + std::to_string(turns) + " seq_position=" +
+                           std::to_string(member.round_robin + 1);
+                if (instrument.choke != 0)
+                    out += " group=" + std::to_string(instrument.choke) + " off_by=" + std::to_string(instrument.choke);
+                // Last on its line: the value runs to the end, blanks and all.
+                out += " sample=" + sample.file_name + "\n";
+            }
         }
-        out += "\n";
-        out += comment(sample_display_name(sample));
-        // One-shot: a drum plays to its end whatever the note-off says.
-        out += "<region> key=" + std::to_string(notes[i].note) + " loop_mode=one_shot";
-        if (is_hihat(notes[i]))
-            out += " group=1 off_by=1";
-        // Last on its line: the value runs to the end, blanks and all.
-        out += " sample=" + sample.file_name + "\n";
     }
+    std::sort(file.cant_name.begin(), file.cant_name.end());
     return file;
 }
 

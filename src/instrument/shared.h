@@ -3,8 +3,10 @@
 
 #include "instrument/instrument.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zeverive {
 
@@ -20,11 +22,11 @@ std::string kit_display_name(const instrument_kit& kit);
 // A file name without its ".wav" in any case.
 std::string wav_stem(std::string_view file_name);
 
-// The hi-hats (closed, pedal, open) cut each other off in every format, as
-// one cymbal does on a real kit: the samples whose names gave them a
-// hi-hat's note, not those that took one as a free note.
-bool is_hihat(const note_assignment& assignment);
+// Whether the source says the instrument is meant for its note's part: not
+// when it only took a free note.
+bool meant_for_its_note(const note_assignment& assignment);
 
-bool is_mapped(const note_assignment& assignment);
+// The notes an instrument plays: its own, then those it fills.
+std::vector<std::uint8_t> played_notes(const kit_instrument& instrument);
 
 }  // namespace zeverive

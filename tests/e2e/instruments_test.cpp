@@ -51,7 +51,9 @@ TEST(instruments, every_format_is_written_once_and_never_again)
         written_line(folder_path("rock/midimap.xml")) + written_line(folder_path("rock/drumgizmo.xml")) +
         written_line(folder_path("rock/rock.sf2")) + written_line(folder_path("rock/rock.sfz")) +
         "o note 36 Bass Drum 1: sample 'kick'\n"
-        "o note 38 Acoustic Snare: sample 'snare'\n";
+        "o note 38 Acoustic Snare: sample 'snare'\n"
+        "o note 35 Acoustic Bass Drum: filled by sample 'kick' (note 36)\n"
+        "o note 40 Electric Snare: filled by sample 'snare' (note 38)\n";
     EXPECT_NE(first.output.find(lines("+ kit completely converted.\n" + lines_of_instruments) +
                                 closing_report(0, 0)),
               std::string::npos)

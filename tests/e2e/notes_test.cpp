@@ -29,7 +29,7 @@ TEST(notes, a_listing_with_instruments_shows_each_samples_note)
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output,
               lines(opened("rock.drumkit") + "+ 6 samples\n" +
-                    "Vox\t" + folder_of("rock", "Vox.wav") + "\t6\t0.000\t82\n" +
+                    "Vox\t" + folder_of("rock", "Vox.wav") + "\t6\t0.000\t88\n" +
                     "snare\t" + folder_of("rock", "snare.wav") + "\t8\t0.000\t38 Acoustic Snare\n" +
                     "o empty...\n" +
                     "Kick 2\t" + folder_of("rock", "Kick 2.wav") + "\t10\t0.000\t36 Bass Drum 1\n" +
@@ -64,10 +64,11 @@ TEST(notes, a_conversion_says_each_note_once_when_it_writes_the_files)
     const run_result first = dir.run({"-i", "sfz,hydrogen", "rock.drumkit"});
     EXPECT_EQ(first.exit_status, 0) << first.output;
     EXPECT_NE(first.output.find(lines("+ instrument file '" + folder_of("rock", "rock.sfz") + "' written\n"
-                                      "o note 82: sample 'Vox'\n"
+                                      "o note 88: sample 'Vox'\n"
                                       "o note 38 Acoustic Snare: sample 'snare'\n"
                                       "o note 36 Bass Drum 1: sample 'Kick 2'\n"
                                       "o note 35 Acoustic Bass Drum: sample 'Kick 1'\n"
+                                      "o note 40 Electric Snare: filled by sample 'snare' (note 38)\n"
                                       "+ all kits converted successfully.\n")),
               std::string::npos)
         << first.output;
@@ -88,12 +89,14 @@ TEST(notes, a_users_map_comes_before_the_table_in_every_file)
     const run_result listed = dir.run({"-l", "-i", "sfz", "-m", "my.map", "rock.drumkit"});
     EXPECT_EQ(listed.exit_status, 0) << listed.output;
     for (const char* field : {"Vox.wav\t6\t0.000\t36 Bass Drum 1\n", "snare.wav\t8\t0.000\t40 Electric Snare\n",
-                              "Kick 2.wav\t10\t0.000\t35 Acoustic Bass Drum\n", "Kick 1.wav\t12\t0.000\t82\n"})
+                              "Kick 2.wav\t10\t0.000\t35 Acoustic Bass Drum\n", "Kick 1.wav\t12\t0.000\t88\n"})
         EXPECT_NE(listed.output.find(lines(field)), std::string::npos) << field << listed.output;
 
     // "kick #?" matches no name: "#" begins a comment only at a line's start.
     const run_result converted = dir.run({"--note-map=my.map", "-isfz", "rock.drumkit"});
     EXPECT_EQ(converted.exit_status, 0) << converted.output;
+    EXPECT_NE(converted.output.find(lines("o note map line 3 (60 kick #?) matches no sample\n")), std::string::npos)
+        << converted.output;
     const bytes sfz = read_file(dir.path("rock/rock.sfz"));
     const std::string text(sfz.begin(), sfz.end());
     EXPECT_NE(text.find("<region> key=36 loop_mode=one_shot sample=Vox.wav\n"), std::string::npos) << text;
@@ -163,8 +166,11 @@ TEST(notes, samples_left_without_a_note_off_the_map_are_named_and_the_files_stil
     EXPECT_NE(result.output.find(lines("+ instrument file '" + folder_of("many", "many.sf2") + "' written\n")),
               std::string::npos)
         << result.output;
-    EXPECT_NE(result.output.find(lines("o note 34: sample 'fx 47'\n")), std::string::npos);
-    EXPECT_NE(result.output.find(lines("o note 0: sample 'fx 81'\n")), std::string::npos);
+    // 88 up, 26 down, then the General MIDI 2 notes no instrument plays.
+    EXPECT_NE(result.output.find(lines("o note 127: sample 'fx 40'\n")), std::string::npos);
+    EXPECT_NE(result.output.find(lines("o note 20: sample 'fx 47'\n")), std::string::npos);
+    EXPECT_NE(result.output.find(lines("o note 27: sample 'fx 68'\n")), std::string::npos);
+    EXPECT_NE(result.output.find(lines("o note 87: sample 'fx 81'\n")), std::string::npos);
     EXPECT_EQ(result.output.find("sample 'fx 82'\n"), std::string::npos);
 }
 

@@ -29,7 +29,7 @@ const std::string help_text =
     "                       whole, in names every disk and system can hold\n"
     "  -i, --instrument=FORMAT[,FORMAT]...\n"
     "                       also write each kit folder's instrument files: hydrogen,\n"
-    "                       drumgizmo, sf2, sfz, in any case (implies -k)\n"
+    "                       drumgizmo, sf2, sfz, timidity, in any case (implies -k)\n"
     "  -m, --note-map=FILE  with -i: notes from FILE's lines 'NOTE PATTERN' first,\n"
     "                       then the General MIDI notes guessed from the names\n"
     "  -l, --list           list each kit's samples (name, file, bytes, seconds;\n"
@@ -165,7 +165,7 @@ TEST(command_line, a_line_that_cannot_be_run_is_named_and_refused)
         {{"-d", "", "k.drumkit"}, "option '-d' needs a directory"},
         {{"-i"}, "option '-i' needs a format"},
         {{"--instrument=", "k.drumkit"}, "option '--instrument' needs a format"},
-        {{"-i", "wav", "k.drumkit"}, "unknown instrument format 'wav' (hydrogen, drumgizmo, sf2 or sfz)"},
+        {{"-i", "wav", "k.drumkit"}, "unknown instrument format 'wav' (hydrogen, drumgizmo, sf2, sfz or timidity)"},
         {{"-isfz", "-m"}, "option '-m' needs a file"},
         {{"-isfz", "--note-map", "", "k.drumkit"}, "option '--note-map' needs a file"},
         {{"--note-map=n.txt", "k.drumkit"}, "option '-m' needs '-i': the note map is for instrument files"},

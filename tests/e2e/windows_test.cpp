@@ -689,7 +689,9 @@ TEST_F(windows_only, kit_folder_names_are_the_same_under_every_code_page)
                   "+ kit completely converted.\n"
                   "+ instrument file '" + output + "\\" + drums_ru + "\\drumkit.xml' written\n"
                   "o note 38 Acoustic Snare: sample '" + cafe_utf8 + "'\n"
-                  "o note 36 Bass Drum 1: sample 'kick'\n");
+                  "o note 36 Bass Drum 1: sample 'kick'\n"
+                  "o note 40 Electric Snare: filled by sample '" + cafe_utf8 + "' (note 38)\n"
+                  "o note 35 Acoustic Bass Drum: filled by sample 'kick' (note 36)\n");
         EXPECT_NE(std::find(log.begin(), log.end(), russian_block), log.end()) << result.output;
 
         std::map<std::string, bytes> tree = files_under(dir.path(output));

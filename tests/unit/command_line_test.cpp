@@ -206,11 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"-isfz", "-m"}, refusal("option '-m' needs a file")},
         parse_case{{"-isfz", "--note-map", ""}, refusal("option '--note-map' needs a file")},
         parse_case{{"-i", "sf2,wav", "a"},
-                   refusal("unknown instrument format 'wav' (hydrogen, drumgizmo, sf2 or sfz)")},
-        parse_case{{"-i", "sf2,", "a"}, refusal("unknown instrument format '' (hydrogen, drumgizmo, sf2 or sfz)")},
+                   refusal("unknown instrument format 'wav' (hydrogen, drumgizmo, sf2, sfz or timidity)")},
+        parse_case{{"-i", "sf2,", "a"}, refusal("unknown instrument format '' (hydrogen, drumgizmo, sf2, sfz or timidity)")},
         // The first fault ends the parse: what follows is never looked at.
         parse_case{{"-i", "wav", "-x", "a"},
-                   refusal("unknown instrument format 'wav' (hydrogen, drumgizmo, sf2 or sfz)")},
+                   refusal("unknown instrument format 'wav' (hydrogen, drumgizmo, sf2, sfz or timidity)")},
         parse_case{{"--help=me", "-V"}, refusal("option '--help' takes no value")},
         parse_case{{"-d", "", "--help"}, refusal("option '-d' needs a directory")},
         // A fault in the parse is named before one of what goes together.
@@ -332,9 +332,11 @@ TEST(command_line, takes_every_format_of_the_table_by_its_word_in_capitals)
         std::string capitals(entry.word);
         for (char& c : capitals)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(zeverive::parse_command_line({"-i", capitals, "a"}).instruments,
-                  std::vector<zeverive::instrument_format>{entry.format})
-            << capitals;
+        // A format that refers to another's file asks for that one too.
+        std::vector<zeverive::instrument_format> expected = {entry.format};
+        if (entry.implies)
+            expected.insert(expected.begin(), *entry.implies);
+        EXPECT_EQ(zeverive::parse_command_line({"-i", capitals, "a"}).instruments, expected) << capitals;
         EXPECT_NE(refusal.find(std::string(entry.word)), std::string::npos) << entry.word << " in " << refusal;
     }
 }

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     name_case{"RS", 37}, name_case{"CB", 56}, name_case{"CY", 49}, name_case{"CR", 49},
                     name_case{"RD", 51}, name_case{"LT", 45}, name_case{"MT", 47}, name_case{"HT", 50},
                     name_case{"FT", 43}, name_case{"LC", 64}, name_case{"MC", 63}, name_case{"HC", 63},
-                    name_case{"MA", 70}, name_case{"CL", 75}, name_case{"TB", 54}, name_case{"SH", 70},
+                    name_case{"MA", 70}, name_case{"CL", 75}, name_case{"TB", 54}, name_case{"SH", 82},
                     name_case{"WB", 76}, name_case{"BD909", 36}, name_case{"SN_808", 38},
                     name_case{"TR808 BD", 36}, name_case{"TR-909 Clap", 39}, name_case{"707 Tamb", 54},
                     name_case{"606 OH", 46}, name_case{"808 CL", 75}, name_case{"Kick_02", 36},
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     name_case{"hi hat", 42}, name_case{"HH", 42}, name_case{"HiHatOpen", 46},
                     name_case{"Open Hat", 46}, name_case{"hh open", 46}, name_case{"hhopen", 46},
                     name_case{"HHOpen2", 46}, name_case{"Pedal HH", 44}, name_case{"Hi-Hat Foot", 44},
-                    name_case{"Hat Chick", 44}, name_case{"Hat Semi-Open", 82}, name_case{"HH Half Open", 82},
+                    name_case{"Hat Chick", 44}, name_case{"Hat Semi-Open", 88}, name_case{"HH Half Open", 88},
                     // Windows-1252 quotes are no letters: they part words.
                     name_case{"Hi\x93Hat\x94 open", 46}, name_case{"Crash", 49}, name_case{"crash cymbal", 49},
                     name_case{"Crash 2", 49}, name_case{"Crash 18\"", 49}, name_case{"Crash \xC3\x98 16\"", 49},
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                     name_case{"Bongo Hi", 60}, name_case{"Bongo Lo", 61}, name_case{"Mute Conga", 62},
                     name_case{"Hi Conga", 63}, name_case{"  conga low  ", 64}, name_case{"Timbale", 65},
                     name_case{"timbales low", 66}, name_case{"Agogo", 67}, name_case{"agogo low", 68},
-                    name_case{"Cabasa", 69}, name_case{"Shaker", 70}, name_case{"Maracas", 70},
+                    name_case{"Cabasa", 69}, name_case{"Shaker", 82}, name_case{"Maracas", 70},
                     name_case{"Whistle", 71}, name_case{"long whistle", 72}, name_case{"Guiro", 73},
                     name_case{"guiro long", 74}, name_case{"Claves", 75}, name_case{"Wood Block", 76},
                     name_case{"woodblock low", 77}, name_case{"Wood Block Lo", 77}, name_case{"Cuica", 78},
@@ -122,6 +122,63 @@ INSTANTIATE_TEST_SUITE_P(
         name_case{"Timpano", 43}, name_case{"Piatto crash", 49}, name_case{"Piatto ride", 51},
         name_case{"Campanaccio", 56}, name_case{"Tamburello", 54}, name_case{"Battimani", 39},
         name_case{"Triangolo", 81}, name_case{"Legnetti", 75}));
+
+// Dutch, Portuguese and Swedish, as the table takes German, French, Spanish
+// and Italian; in Windows-1252 and in UTF-8.
+INSTANTIATE_TEST_SUITE_P(
+    dutch_portuguese_swedish, named_notes,
+    testing::Values(
+        // Dutch
+        name_case{"Basdrum", 36}, name_case{"Grote trom", 36}, name_case{"Bastrom", 36}, name_case{"Snaredrum", 38},
+        name_case{"Kleine trom", 38}, name_case{"Rand", 37}, name_case{"Handklap", 39}, name_case{"Hi-hat dicht", 42},
+        name_case{"Hi-hat gesloten", 42}, name_case{"Hi-hat open", 46}, name_case{"Hi-hat voet", 44},
+        name_case{"Hoge tom", 50}, name_case{"Lage tom", 45}, name_case{"Middentom", 47}, name_case{"Vloertom", 43},
+        name_case{"Crashbekken", 49}, name_case{"Ridebekken", 51}, name_case{"Chinabekken", 52},
+        name_case{"Koebel", 56}, name_case{"Tamboerijn", 54}, name_case{"Houtblok", 76},
+        // Portuguese
+        name_case{"Bumbo", 36}, name_case{"Caixa", 38}, name_case{"Caixa aro", 37}, name_case{"Chimbal fechado", 42},
+        name_case{"Chimbal aberto", 46}, name_case{"Chimbal pedal", 44}, name_case{"Chimbal p\xE9", 44},
+        name_case{"Tom agudo", 50}, name_case{"Tom m\xC3\xA9" "dio", 47}, name_case{"Tom grave", 45},
+        name_case{"Tom de ch\xE3o", 43}, name_case{"Prato de ataque", 49}, name_case{"Prato de condu\xE7\xE3o", 51},
+        name_case{"Prato china", 52}, name_case{"Pandeiro", 54}, name_case{"Palmas", 39}, name_case{"Apito", 71},
+        name_case{"Reco-reco", 73}, name_case{"Agog\xF4", 67}, name_case{"Cu\xED" "ca", 78}, name_case{"Ganz\xE1", 82},
+        name_case{"Tri\xE2ngulo", 81},
+        // Swedish
+        name_case{"Baskagge", 36}, name_case{"Bastrumma", 36}, name_case{"Virveltrumma", 38},
+        name_case{"Virvel kant", 37}, name_case{"Hihat st\xE4ngd", 42}, name_case{"Hihat \xC3\xB6ppen", 46},
+        name_case{"Hihat pedal", 44}, name_case{"Hihat fot", 44}, name_case{"Golvpuka", 43},
+        name_case{"Puka h\xF6g", 50}, name_case{"Puka l\xE5g", 45}, name_case{"Puka mellan", 47},
+        name_case{"Crashcymbal", 49}, name_case{"Ridecymbal", 51}, name_case{"Kosk\xE4lla", 56},
+        name_case{"Tamburin", 54}, name_case{"Handklapp", 39}));
+
+// The percussion of Latin and Brazilian kits, and the sounds General MIDI 2
+// adds below and above the map (27 to 34, 82 to 87).
+INSTANTIATE_TEST_SUITE_P(
+    percussion_and_general_midi_2, named_notes,
+    testing::Values(name_case{"Tumba", 64}, name_case{"Tumba Open", 64}, name_case{"Quinto", 63},
+                    name_case{"Conga Open", 63}, name_case{"Conga Mute", 62}, name_case{"Conga Slap", -1},
+                    name_case{"Bongo Macho", 60}, name_case{"Bongo Hembra", 61}, name_case{"Surdo", 87},
+                    name_case{"Surdo Mute", 86}, name_case{"Caj\xF3n", -1}, name_case{"Cajon Bass", -1},
+                    name_case{"Bell Tree", 84}, name_case{"Belltree", 84}, name_case{"Jingle Bell", 83},
+                    name_case{"Sleigh Bells", 83}, name_case{"Castanets", 85}, name_case{"Casta\xF1uelas", 85},
+                    name_case{"High Q", 27}, name_case{"Slap", 28}, name_case{"Scratch Push", 29},
+                    name_case{"Scratch Pull", 30}, name_case{"Sticks", 31}, name_case{"Square Click", 32},
+                    name_case{"Metronome", 33}, name_case{"Click", 33}, name_case{"Metronome Bell", 34}));
+
+// Names a musician's kits read wrong before: overheads and rooms on a drum's
+// note, bells that are no ride's, basses that are tones, hats and toms of
+// the languages that went off the map; and the inch mark, a size.
+INSTANTIATE_TEST_SUITE_P(
+    names_once_read_wrong, named_notes,
+    testing::Values(name_case{"OH L", -1}, name_case{"OH R", -1}, name_case{"OH Left", -1},
+                    name_case{"Overhead", -1}, name_case{"Overheads R", -1}, name_case{"Room", -1},
+                    name_case{"Room L", -1}, name_case{"Amb", -1}, name_case{"OH", 46}, name_case{"OH 2", 46},
+                    name_case{"Cloche de vache", 56}, name_case{"Bass C2", -1}, name_case{"Sub Bass", -1},
+                    name_case{"Bass Synth", -1}, name_case{"808 Bass", -1}, name_case{"Bassline", -1},
+                    name_case{"Bass F#1", -1}, name_case{"Bass", 36}, name_case{"808 Bass Drum", 36},
+                    name_case{"TR808 BD", 36}, name_case{"Kick Sub", 36}, name_case{"Hat Loose", 88},
+                    name_case{"Hi-Hat halboffen", 88}, name_case{"H\xE4ngetom", 47}, name_case{"Tom 6'", 47},
+                    name_case{"Tom 6", 41}, name_case{"Kick Room", 36}));
 
 // Words of the map inside other words, short abbreviations glued to others,
 // and names of no drum at all.
@@ -206,18 +263,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"HC", "conga", 62}}},
         kit_case{"acoustic",
                  {{"Kick 1", "kick", 36}, {"Kick 2", "kick", 35}, {"Snare", "snare", 38},
-                  {"Snare Rim", "side stick", 37}, {"Side Stick", "side stick", 82},
+                  {"Snare Rim", "side stick", 37}, {"Side Stick", "side stick", 88},
                   {"HiHat Closed", "closed hat", 42}, {"HiHat Op", "open hat", 46},
                   {"HiHat Pedal", "pedal hat", 44}, {"Tom 1", "tom", 50}, {"Tom 2", "tom", 48},
                   {"Tom 3", "tom", 47}, {"Floor Tom", "tom", 43}, {"Crash 16\"", "crash", 49},
                   {"Crash 18\"", "crash", 57}, {"Ride", "ride", 51}, {"Ride Bell", "ride bell", 53},
                   {"China", "china", 52}, {"Splash", "splash", 55}}},
         kit_case{"library",
-                 {{"Kick_01", "kick", 36}, {"Kick_02", "kick", 35}, {"Kick_03", "kick", 82},
+                 {{"Kick_01", "kick", 36}, {"Kick_02", "kick", 35}, {"Kick_03", "kick", 88},
                   {"SN_808", "snare", 38}, {"SD-Brush", "snare", 40}, {"HHC", "closed hat", 42},
                   {"HHO", "open hat", 46}, {"HHP", "pedal hat", 44}, {"Clap", "clap", 39},
-                  {"Handclap", "clap", 83}, {"FX 1", "", 84}, {"Perc 7", "", 85}, {"Rimshot", "side stick", 37},
-                  {"Side Stick", "side stick", 86}, {"BD909", "kick", 87}, {"Tom", "tom", 47},
+                  {"Handclap", "clap", 89}, {"FX 1", "", 90}, {"Perc 7", "", 91}, {"Rimshot", "side stick", 37},
+                  {"Side Stick", "side stick", 92}, {"BD909", "kick", 93}, {"Tom", "tom", 47},
                   {"Tom 3", "tom", 48}, {"Tom 4", "tom", 45}}},
         kit_case{"german",
                  {{"Grosse Trommel", "kick", 36}, {"Kleine Trommel", "snare", 38},
@@ -225,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Hi-Hat geschlossen", "closed hat", 42}, {"Hi-Hat Fu\xDF", "pedal hat", 44},
                   {"Tom hoch", "tom", 50}, {"Tom mittel", "tom", 47}, {"Tom tief", "tom", 45},
                   {"Standtom", "tom", 43}, {"Kuhglocke", "cowbell", 56}, {"Schellenkranz", "tambourine", 54},
-                  {"H\xE4ndeklatschen", "clap", 39}, {"Becken 3", "crash", 82}}},
+                  {"H\xE4ndeklatschen", "clap", 39}, {"Becken 3", "crash", 88}}},
         kit_case{"french",
                  {{"Grosse caisse", "kick", 36}, {"Caisse claire", "snare", 38},
                   {"Charleston ferm\xE9", "closed hat", 42}, {"Charleston ouvert", "open hat", 46},
@@ -237,18 +294,30 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Caja aro", "side stick", 37}, {"Charles cerrado", "closed hat", 42},
                   {"Charleston aperto", "open hat", 46}, {"Tom alto", "tom", 50}, {"Tom medio", "tom", 47},
                   {"Tom de piso", "tom", 43}, {"Timpano", "tom", 41}, {"Platillo crash", "crash", 49},
-                  {"Piatto ride", "ride", 51}, {"Cencerro", "cowbell", 56}, {"Campanaccio", "cowbell", 82},
+                  {"Piatto ride", "ride", 51}, {"Cencerro", "cowbell", 56}, {"Campanaccio", "cowbell", 88},
                   {"G\xFCiro", "guiro", 73}, {"Triangolo", "triangle", 81}}},
         // Toms beyond the map's six, and a second of a kind whose notes are
         // all taken, go off the map, never onto another drum's note.
         kit_case{"many_toms",
                  {{"Tom 1", "tom", 50}, {"Tom 2", "tom", 48}, {"Tom 3", "tom", 47}, {"Tom 4", "tom", 45},
-                  {"Tom 5", "tom", 43}, {"Tom 6", "tom", 41}, {"Tom 7", "tom", 82}, {"Tom 8", "tom", 83},
+                  {"Tom 5", "tom", 43}, {"Tom 6", "tom", 41}, {"Tom 7", "tom", 88}, {"Tom 8", "tom", 89},
                   {"Kick", "kick", 36}}},
+        // The conga's slap takes no open conga's note, the tumba is the low one.
+        kit_case{"congas",
+                 {{"Conga Slap", "", 88}, {"Conga Open", "conga", 63}, {"Conga Mute", "conga", 62},
+                  {"Tumba Open", "conga", 64}}},
+        kit_case{"dutch_hats",
+                 {{"Hi-hat dicht", "closed hat", 42}, {"Hi-hat voet", "pedal hat", 44},
+                  {"Hi-hat open", "open hat", 46}}},
+        // Overheads and rooms go off the map, and the semi-open hat takes the
+        // first note off it, as in Hydrogen's kit.
+        kit_case{"overheads",
+                 {{"OH L", "", 89}, {"Kick", "kick", 36}, {"OH R", "", 90}, {"Hat Semi-Open", "", 88},
+                  {"Room", "", 91}, {"Snare", "snare", 38}, {"OH", "open hat", 46}}},
         kit_case{"later_name_keeps_its_note",
                  {{"Tom", "tom", 47}, {"Tom", "tom", 48}, {"Low Tom", "tom", 45}, {"Mid Tom", "tom", 43},
                   {"Hi Conga", "conga", 63}, {"Conga", "conga", 62}, {"Low Conga", "conga", 64},
-                  {"Vox", "", 82}}}));
+                  {"Vox", "", 88}}}));
 
 TEST(assign_notes, gives_the_demo_kit_its_named_notes)
 {
@@ -265,8 +334,8 @@ TEST(assign_notes, tells_how_each_note_came)
 {
     const auto notes = zeverive::assign_notes({"Vox", "kick", "kick", "kick", "snare", "FX"});
     const std::pair<note_source, int> expected[] = {
-        {note_source::off_map, 82}, {note_source::named, 36}, {note_source::second, 35},
-        {note_source::off_map, 83}, {note_source::named, 38}, {note_source::off_map, 84}};
+        {note_source::off_map, 88}, {note_source::named, 36}, {note_source::second, 35},
+        {note_source::off_map, 89}, {note_source::named, 38}, {note_source::off_map, 90}};
     ASSERT_EQ(notes.size(), 6u);
     for (std::size_t i = 0; i < notes.size(); ++i) {
         EXPECT_EQ(notes[i].source, expected[i].first) << i;
@@ -295,9 +364,31 @@ TEST(assign_notes, keeps_the_pads_layout_when_no_name_means_a_drum)
     EXPECT_EQ(notes[129].source, note_source::unmapped);
 }
 
+// A kit of synth sounds is no drum kit because of its basses; an overhead
+// among pads still takes no pad, a drum's note to a player.
+TEST(assign_notes, keeps_the_pads_layout_for_basses_and_gives_overheads_no_pad)
+{
+    const auto notes = zeverive::assign_notes({"Bass C2", "Lead", "Sub Bass", "Room", "Bass Synth", "OH L"});
+    const std::pair<note_source, int> expected[] = {{note_source::pad, 36},     {note_source::pad, 37},
+                                                    {note_source::pad, 38},     {note_source::off_map, 88},
+                                                    {note_source::pad, 39},     {note_source::off_map, 89}};
+    ASSERT_EQ(notes.size(), 6u);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(notes[i].source, expected[i].first) << i;
+        EXPECT_EQ(notes[i].note, expected[i].second) << i;
+    }
+    // A drum with no note of its own is a drum all the same.
+    const auto cajon = zeverive::assign_notes(std::vector<std::string>{"Lead", "Cajon"});
+    EXPECT_EQ(cajon[0].source, note_source::off_map);
+    EXPECT_EQ(cajon[0].note, 88);
+    EXPECT_EQ(cajon[1].note, 89);
+}
+
 TEST(assign_notes, runs_out_of_notes_off_the_map_before_it_takes_one_of_the_map)
 {
-    // 81 notes lie off the map (82 to 127, 34 to 0): the 82nd name of no
+    // 67 notes lie where neither General MIDI nor its second version plays
+    // (88 to 127, 26 to 0), and the 14 notes General MIDI 2 adds (27 to 34,
+    // 82 to 87) follow while the kit leaves them free: the 82nd name of no
     // drum gets none, though most of the map's notes are free.
     std::vector<std::string> names = {"kick"};
     const std::vector<std::string> others = numbered("fx ", 90);
@@ -305,11 +396,41 @@ TEST(assign_notes, runs_out_of_notes_off_the_map_before_it_takes_one_of_the_map)
     const auto notes = zeverive::assign_notes(names);
     EXPECT_EQ(notes[0].note, 36);
     for (std::size_t i = 1; i <= 81; ++i) {
+        const std::size_t expected =
+            i <= 40 ? 87 + i : i <= 67 ? 26 - (i - 41) : i <= 75 ? 27 + (i - 68) : 82 + (i - 76);
         EXPECT_EQ(notes[i].source, note_source::off_map) << i;
-        EXPECT_EQ(notes[i].note, i <= 46 ? 81 + i : 34 - (i - 47)) << i;
+        EXPECT_EQ(notes[i].note, expected) << i;
     }
     for (std::size_t i = 82; i < names.size(); ++i)
         EXPECT_EQ(notes[i].source, note_source::no_note_left) << i;
+}
+
+// A General MIDI 2 note is off the map only while no sound of the kit is
+// meant for it and no fill plays it: a shaker's 82, and the maracas' fill
+// of it, are no leftover's note.
+TEST(assign_notes, leaves_the_general_midi_2_notes_a_kit_uses_to_their_sounds)
+{
+    const struct {
+        const char* sound;
+        int note;
+        int used_general_midi_2_note;
+    } cases[] = {{"Shaker", 82, 82}, {"Maracas", 70, 82}, {"Castanets", 85, 85}, {"Cowbell", 56, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sound);
+        std::vector<std::string> names = {c.sound};
+        const std::vector<std::string> others = numbered("fx ", 90);
+        names.insert(names.end(), others.begin(), others.end());
+        const auto notes = zeverive::assign_notes(names);
+        EXPECT_EQ(notes[0].note, c.note);
+        std::set<int> seen;
+        for (std::size_t i = 1; i < notes.size(); ++i) {
+            if (notes[i].source != note_source::off_map)
+                continue;
+            EXPECT_TRUE(seen.insert(notes[i].note).second);
+            EXPECT_NE(notes[i].note, c.used_general_midi_2_note);
+        }
+        EXPECT_EQ(seen.size(), c.used_general_midi_2_note < 0 ? 81u : 80u);
+    }
 }
 
 TEST(assign_notes, maps_only_the_first_128_samples)
@@ -336,7 +457,7 @@ TEST(assign_notes, never_gives_a_note_twice_in_a_kit_of_one_name)
     }
     EXPECT_EQ(notes[0].note, 38);
     EXPECT_EQ(notes[1].note, 40);
-    EXPECT_EQ(notes[2].note, 82);
+    EXPECT_EQ(notes[2].note, 88);
     EXPECT_EQ(notes[83].source, note_source::no_note_left);
     EXPECT_EQ(notes[128].source, note_source::unmapped);
 }
@@ -349,7 +470,7 @@ TEST(assign_notes, puts_the_users_choice_before_the_table)
         {std::nullopt, 38}, {38, 38}, {std::nullopt, std::nullopt}, {38, std::nullopt}, {90, std::nullopt}};
     const auto notes = zeverive::assign_notes(requests);
     const std::pair<note_source, int> expected[] = {{note_source::second, 40}, {note_source::chosen, 38},
-                                                    {note_source::off_map, 82}, {note_source::off_map, 83},
+                                                    {note_source::off_map, 88}, {note_source::off_map, 89},
                                                     {note_source::chosen, 90}};
     for (std::size_t i = 0; i < notes.size(); ++i) {
         EXPECT_EQ(notes[i].source, expected[i].first) << i;
@@ -367,6 +488,11 @@ TEST(note_text, names_the_general_midi_part)
     EXPECT_EQ(zeverive::note_text({note_source::named, 38}), "38 Acoustic Snare");
     EXPECT_EQ(zeverive::note_text({note_source::second, 35}), "35 Acoustic Bass Drum");
     EXPECT_EQ(zeverive::note_text({note_source::off_map, 82}), "82");
+    // A General MIDI 2 note is named for a sound meant for it only.
+    EXPECT_EQ(zeverive::note_text({note_source::named, 82}), "82 Shaker");
+    EXPECT_EQ(zeverive::note_text({note_source::named, 27}), "27 High Q");
+    EXPECT_EQ(zeverive::note_text({note_source::pad, 87}), "87");
+    EXPECT_EQ(zeverive::note_text({note_source::named, 88}), "88");
     EXPECT_EQ(zeverive::note_text({note_source::pad, 0}), "0");
     EXPECT_EQ(zeverive::note_text({note_source::no_note_left, 0}), "-");
     EXPECT_EQ(zeverive::note_text({note_source::unmapped, 0}), "-");
@@ -486,17 +612,18 @@ TEST(chosen_note, takes_the_first_line_that_matches)
     EXPECT_FALSE(zeverive::chosen_note({}, "Vox").has_value());
 }
 
-TEST(kit_notes, match_the_users_lines_against_the_names_the_kit_folder_gives)
+TEST(make_instruments, matches_the_users_lines_against_the_names_the_kit_folder_gives)
 {
     zeverive::instrument_kit kit{"k", {{"drums\\Kick", "drums_Kick.wav", 2}, {"Snare", "Snare.wav", 2},
                                        {"Vox", "Vox.wav", 2}}};
     const zeverive::note_map map = {{35, "drums_kick"}, {52, "vox"}};
-    const auto notes = zeverive::kit_notes(kit, map);
-    EXPECT_EQ(notes[0].source, note_source::chosen);
-    EXPECT_EQ(notes[0].note, 35);
-    EXPECT_EQ(notes[1].note, 38);
-    EXPECT_EQ(notes[2].source, note_source::chosen);
-    EXPECT_EQ(notes[2].note, 52);
+    const auto made = zeverive::make_instruments(kit, map);
+    const auto note_of = [&](std::size_t sample) { return made.instruments[made.of_sample[sample]].note; };
+    EXPECT_EQ(note_of(0).source, note_source::chosen);
+    EXPECT_EQ(note_of(0).note, 35);
+    EXPECT_EQ(note_of(1).note, 38);
+    EXPECT_EQ(note_of(2).source, note_source::chosen);
+    EXPECT_EQ(note_of(2).note, 52);
 }
 
 TEST(note_map_manual, lists_every_general_midi_drum_note_the_map_gives)
@@ -510,7 +637,8 @@ TEST(note_map_manual, lists_every_general_midi_drum_note_the_map_gives)
                                   std::string(zeverive::general_midi_name(static_cast<std::uint8_t>(note))) + ": ";
         EXPECT_NE(manual.find(entry), std::string::npos) << "note " << note;
     }
-    for (const char* second : {"\n35, 36\n", "\n38, 40\n", "\n49, 57\n", "\n51, 59\n"})
+    for (const char* second : {"\n35, 36 (fills)\n", "\n38, 40 (fills)\n", "\n49, 57 (fills)\n", "\n51, 59 (fills)\n",
+                               "\n70, 82 (fills)\n", "\n60, 61\n"})
         EXPECT_NE(manual.find(second), std::string::npos) << second;
 }
 

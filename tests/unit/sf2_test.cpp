@@ -76,6 +76,8 @@ std::string record_name(const std::string& record)
 struct zone {
     int low_key = -1;
     int high_key = -1;
+    int low_velocity = 0;
+    int high_velocity = 127;
     int root_key = -1;
     int sample = -1;
     int exclusive_class = 0;
@@ -182,6 +184,11 @@ void read_instrument(const std::map<std::string, std::string>& pdta, soundfont& 
             }
             switch (kind) {
             case 43: read.low_key = amount & 0xFF; read.high_key = amount >> 8; break;
+            case 44:
+                EXPECT_EQ(g, first + 1) << "velRange only after keyRange";
+                read.low_velocity = amount & 0xFF;
+                read.high_velocity = amount >> 8;
+                break;
             case 58: read.root_key = amount; break;
             case 53: read.sample = amount; break;
             case 57: read.exclusive_class = amount; break;
@@ -276,29 +283,47 @@ std::string streamed(const built_kit& built, const zeverive::sf2_layout& layout)
     return file + layout.tail;
 }
 
-// Every mapped sample is one zone on its own key, at its own pitch, and its
-// data stands in smpl where its header says, followed by 46 zero points.
-void expect_samples_where_their_headers_say(const built_kit& built,
-                                            const std::vector<zeverive::note_assignment>& notes,
+// Every mapped sample is a zone on each note its instrument plays (its own
+// and its fills), at that note's pitch, of its layer's velocities, the
+// first turn of its round robins only; and its data stands in smpl where
+// its header says, followed by 46 zero points.
+void expect_samples_where_their_headers_say(const built_kit& built, const zeverive::kit_instruments& instruments,
                                             const zeverive::sf2_layout& layout, const soundfont& font)
 {
-    // A zone for every sample with a note, in kit order.
     ASSERT_EQ(font.samples.size(), layout.samples.size());
-    std::vector<std::size_t> with_note;
+    std::vector<zone> expected;
     for (std::size_t s = 0; s < layout.samples.size(); ++s) {
-        const zeverive::note_source source = notes[layout.samples[s]].source;
-        if (source != zeverive::note_source::no_note_left && source != zeverive::note_source::unmapped)
-            with_note.push_back(s);
+        const std::size_t index = layout.samples[s];
+        const zeverive::kit_instrument& instrument = instruments.instruments[instruments.of_sample[index]];
+        if (!zeverive::is_mapped(instrument.note))
+            continue;
+        for (const zeverive::layer_member& member : instrument.members) {
+            if (member.sample != index || member.round_robin != 0)
+                continue;
+            std::vector<int> keys = {instrument.note.note};
+            keys.insert(keys.end(), instrument.fills.begin(), instrument.fills.end());
+            for (const int key : keys) {
+                zone z;
+                z.low_key = z.high_key = z.root_key = key;
+                z.sample = static_cast<int>(s);
+                const zeverive::velocity_range range =
+                    zeverive::layer_velocities(member.velocity_layer, instrument.velocity_layers);
+                z.low_velocity = range.low;
+                z.high_velocity = range.high;
+                expected.push_back(z);
+            }
+        }
     }
-    ASSERT_EQ(font.zones.size(), with_note.size());
+    ASSERT_EQ(font.zones.size(), expected.size());
     for (std::size_t z = 0; z < font.zones.size(); ++z) {
-        const int note = notes[layout.samples[with_note[z]]].note;
         const zone& read = font.zones[z];
-        EXPECT_EQ(read.low_key, note);
-        EXPECT_EQ(read.high_key, note);
-        EXPECT_EQ(read.root_key, note);
+        EXPECT_EQ(read.low_key, expected[z].low_key) << z;
+        EXPECT_EQ(read.high_key, expected[z].high_key) << z;
+        EXPECT_EQ(read.root_key, expected[z].root_key) << z;
+        EXPECT_EQ(read.low_velocity, expected[z].low_velocity) << z;
+        EXPECT_EQ(read.high_velocity, expected[z].high_velocity) << z;
         EXPECT_GT(read.release, 0) << "a note-off must not cut the drum short";
-        ASSERT_EQ(read.sample, static_cast<int>(with_note[z]));
+        ASSERT_EQ(read.sample, expected[z].sample) << z;
     }
     std::uint32_t next_points = 0;
     for (std::size_t s = 0; s < font.samples.size(); ++s) {
@@ -310,7 +335,7 @@ void expect_samples_where_their_headers_say(const built_kit& built,
         EXPECT_EQ(header.end_points - header.start_points,
                   std::max<std::size_t>(built.data[index].size() / 2, 48));
         EXPECT_EQ(header.rate_hz, 44100u);
-        EXPECT_EQ(header.original_pitch, notes[index].note);
+        EXPECT_EQ(header.original_pitch, instruments.instruments[instruments.of_sample[index]].note.note);
         EXPECT_EQ(header.type, 1) << "mono";
         const std::string data = font.smpl.substr(2 * header.start_points, built.data[index].size());
         EXPECT_TRUE(data == std::string(built.data[index].begin(), built.data[index].end())) << "sample " << s;
@@ -323,10 +348,10 @@ void expect_samples_where_their_headers_say(const built_kit& built,
     EXPECT_EQ(font.smpl.size(), 2u * next_points);
 }
 
-TEST(sf2, holds_one_drum_preset_of_one_zone_per_sample)
+TEST(sf2, holds_one_drum_preset_of_a_zone_per_sample_and_note_it_plays)
 {
     const built_kit built = kit_of("demo", {"kick", "snare", "hihat closed", "tom.wav", "claps\\clap"}, 301);
-    const auto notes = zeverive::kit_notes(built.kit);
+    const auto notes = zeverive::make_instruments(built.kit);
     const zeverive::sf2_layout layout = zeverive::sf2_instrument(built.kit, notes);
     ASSERT_EQ(layout.result, zeverive::sf2_result::fits);
     EXPECT_EQ(layout.samples, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
@@ -348,7 +373,7 @@ TEST(sf2, pads_names_of_every_length_to_even_sizes_and_folds_them_to_ascii)
     // longest the format's 256 bytes hold.
     for (const std::string& name : std::vector<std::string>{"a", "ab", "abc", "Caf\xE9 \x93kit\x94", std::string(300, 'n')}) {
         const built_kit built = kit_of(name, {"Kick \"Big\" & <Loud> with a very long name", "\x01"}, 10);
-        const zeverive::sf2_layout layout = zeverive::sf2_instrument(built.kit, zeverive::kit_notes(built.kit));
+        const zeverive::sf2_layout layout = zeverive::sf2_instrument(built.kit, zeverive::make_instruments(built.kit));
         ASSERT_EQ(layout.result, zeverive::sf2_result::fits);
         const soundfont font = read_soundfont(streamed(built, layout));
         EXPECT_EQ(font.bank_name, name.size() > 255 ? std::string(255, 'n')
@@ -369,7 +394,7 @@ TEST(sf2, gives_no_zone_to_samples_without_a_note_and_cuts_only_named_hi_hats)
     for (int i = 0; i < 130; ++i)
         names.push_back("fx " + std::to_string(i));
     const built_kit built = kit_of("big", names, 4);
-    const auto notes = zeverive::kit_notes(built.kit);
+    const auto notes = zeverive::make_instruments(built.kit);
     const zeverive::sf2_layout layout = zeverive::sf2_instrument(built.kit, notes);
     ASSERT_EQ(layout.result, zeverive::sf2_result::fits);
     ASSERT_EQ(layout.samples.size(), 128u);
@@ -379,7 +404,7 @@ TEST(sf2, gives_no_zone_to_samples_without_a_note_and_cuts_only_named_hi_hats)
     ASSERT_EQ(font.zones.size(), 84u);
     EXPECT_EQ(font.zones[0].low_key, 46);
     EXPECT_EQ(font.zones[2].low_key, 35);
-    EXPECT_EQ(font.zones[83].low_key, 0);
+    EXPECT_EQ(font.zones[83].low_key, 87) << "the last of the General MIDI 2 notes the kit leaves free";
     for (std::size_t z = 0; z < font.zones.size(); ++z)
         EXPECT_EQ(font.zones[z].exclusive_class, z == 0 ? 1 : 0) << "zone " << z << " on " << font.zones[z].low_key;
 }
@@ -391,7 +416,7 @@ TEST(sf2, cuts_no_pad_off_on_a_hi_hats_note)
     for (int i = 0; i < 130; ++i)
         names.push_back("pad " + std::to_string(i));
     const built_kit built = kit_of("pads", names, 4);
-    const auto notes = zeverive::kit_notes(built.kit);
+    const auto notes = zeverive::make_instruments(built.kit);
     const zeverive::sf2_layout layout = zeverive::sf2_instrument(built.kit, notes);
     ASSERT_EQ(layout.result, zeverive::sf2_result::fits);
     ASSERT_EQ(layout.samples.size(), 128u);
@@ -404,10 +429,36 @@ TEST(sf2, cuts_no_pad_off_on_a_hi_hats_note)
         EXPECT_EQ(font.zones[z].exclusive_class, 0) << "zone " << z;
 }
 
+TEST(sf2, gives_velocity_layers_their_ranges_and_plays_only_the_first_round_robin)
+{
+    const built_kit built = kit_of("layered", {"Snare rr2 Soft", "Snare Soft", "Snare Hard", "Snare Hard rr2", "Tom"}, 64);
+    const auto instruments = zeverive::make_instruments(built.kit);
+    const zeverive::sf2_layout layout = zeverive::sf2_instrument(built.kit, instruments);
+    ASSERT_EQ(layout.result, zeverive::sf2_result::fits);
+    EXPECT_TRUE(layout.round_robins_left_out);
+    const soundfont font = read_soundfont(streamed(built, layout));
+    expect_samples_where_their_headers_say(built, instruments, layout, font);
+    // The snare's first turns on 38 and on 40, which it fills; the tom on
+    // each of the six tom notes.
+    ASSERT_EQ(font.zones.size(), 4u + 6u);
+    EXPECT_EQ(font.zones[0].sample, 1);
+    EXPECT_EQ(font.zones[0].high_velocity, 63);
+    EXPECT_EQ(font.zones[2].sample, 2);
+    EXPECT_EQ(font.zones[2].low_velocity, 64);
+    for (std::size_t z = 4; z < font.zones.size(); ++z)
+        EXPECT_EQ(font.zones[z].sample, 4);
+}
+
+TEST(sf2, says_no_round_robin_was_left_out_where_there_is_none)
+{
+    const built_kit built = kit_of("plain", {"Snare Soft", "Snare Hard"}, 64);
+    EXPECT_FALSE(zeverive::sf2_instrument(built.kit, zeverive::make_instruments(built.kit)).round_robins_left_out);
+}
+
 TEST(sf2, says_so_when_the_file_would_not_fit_a_riff_size)
 {
     zeverive::instrument_kit kit{"huge", {{"kick", "kick.wav", 0xFFFFFFFEu}, {"snare", "snare.wav", 4}}};
-    const zeverive::sf2_layout layout = zeverive::sf2_instrument(kit, zeverive::kit_notes(kit));
+    const zeverive::sf2_layout layout = zeverive::sf2_instrument(kit, zeverive::make_instruments(kit));
     EXPECT_EQ(layout.result, zeverive::sf2_result::too_large);
     EXPECT_GT(layout.file_bytes, 0xFFFFFFFFull);
     EXPECT_TRUE(layout.head.empty());
@@ -420,7 +471,7 @@ TEST(sf2, of_128_samples_of_the_longest_a_kit_holds_fits)
     zeverive::instrument_kit kit{"long", {}};
     for (int i = 0; i < 200; ++i)
         kit.samples.push_back({"fx " + std::to_string(i), "fx.wav", 20000000});
-    const zeverive::sf2_layout layout = zeverive::sf2_instrument(kit, zeverive::kit_notes(kit));
+    const zeverive::sf2_layout layout = zeverive::sf2_instrument(kit, zeverive::make_instruments(kit));
     EXPECT_EQ(layout.result, zeverive::sf2_result::fits);
     EXPECT_EQ(layout.samples.size(), 128u);
     EXPECT_EQ(u32(layout.head, 4), layout.file_bytes - 8);
