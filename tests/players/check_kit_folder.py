@@ -3,15 +3,32 @@
 
     check_kit_folder.py PLAYER FOLDER NOTES SCRATCH
 
-PLAYER is hydrogen, hydrogen_song (Hydrogen's General MIDI demo song, for a
-kit of tones), drumgizmo, fluidsynth (channel 10), fluidsynth_channel_1,
-timidity (with the README's configuration), sfz (a strict reader) or
-polyphone (converts the SFZ file into a SoundFont). FOLDER holds the WAV files
-and the instrument files; NOTES says which note must play which file, one
-line each: NOTE, a tab, FILE_NAME, and optionally more tab-separated flags:
-    min=R    FluidSynth must match this sample at a correlation of R at least
-             (its low-pass filter colours noise-like samples); 0.99 otherwise
-    semi-open-hat  the sample on 82 is Hydrogen's semi-open hat (instrument 16)
+PLAYER is hydrogen (the kit file: schema, h2cli --check, notes and layers),
+hydrogen_groove (h2cli renders the groove as a song of its own),
+hydrogen_song (Hydrogen's General MIDI demo song, for a kit of tones),
+drumgizmo, fluidsynth (channel 10), fluidsynth_channel_1, timidity (with the
+configuration the tool writes), sfz (a strict reader) or polyphone (converts
+the SFZ file into a SoundFont). FOLDER holds the WAV files and the
+instrument files; NOTES says which note must play which file, one line
+each: NOTE, a tab, FILE_NAME, and optionally more tab-separated flags:
+    vel=LOW-HIGH   the file plays only at these velocities (its layer)
+    turn=K         the file is the K-th round robin of its note and layer
+    min=R          FluidSynth must match this sample at a correlation of R at
+                   least (its low-pass filter colours noise-like samples);
+                   0.99 otherwise
+    semi-open-hat  the note is Hydrogen's semi-open hat (instrument 16)
+Lines of one note, velocities and turn sound together: the microphones of
+one hit. A note may have the file of another (a fill).
+
+The groove hits every note of the file at velocities 30, 80 and 127, a note
+of round robins once for each of its turns at each, then every other note
+of General MIDI and General MIDI 2 once: those must stay silent. Each hit
+must play exactly the files meant for it (a player without round robins
+plays the first turn every time), the turns of a note in turn. The rendering
+players end with a line "tally: meant M wrong W silent S stray X" over the
+hits (silent: nothing where the kit has a fitting drum; stray: a sound on a
+note the kit has no sample for).
+
 SCRATCH is a directory of the test's own for renderings and the packed kit,
 emptied first.
 
@@ -19,6 +36,7 @@ Exit status 0: the player accepted the kit and played it right; 1: it did
 not; 77: the player is not installed (skipped, with the reason printed).
 """
 
+import collections
 import math
 import os
 import shutil
@@ -45,6 +63,11 @@ HYDROGEN_SCHEMAS = [
     "/usr/share/hydrogen/data/xsd/drumkit.xsd",
     "/usr/local/share/hydrogen/data/xsd/drumkit.xsd",
 ]
+VELOCITIES = (30, 80, 127)
+# Every note a General MIDI or General MIDI 2 drum part plays.
+GROOVE_NOTES = range(27, 88)
+SILENCE = 0.001
+GAP_MS = 300
 
 
 class Failure(Exception):
@@ -71,9 +94,12 @@ def need(program, package):
     return path
 
 
+Sound = collections.namedtuple("Sound", "note file low high turn flags")
+
+
 def read_notes(path):
-    """[(note, file_name, flags)] in the order of the file."""
-    expected = []
+    """[Sound] in the order of the file."""
+    sounds = []
     with open(path, encoding="utf-8") as lines:
         for line in lines:
             line = line.rstrip("\n")
@@ -84,19 +110,136 @@ def read_notes(path):
             for flag in fields[2:]:
                 key, _, value = flag.partition("=")
                 flags[key] = value
-            expected.append((int(fields[0]), fields[1], flags))
-    return expected
+            low, _, high = flags.get("vel", "0-127").partition("-")
+            sounds.append(Sound(int(fields[0]), fields[1], int(low), int(high), int(flags.get("turn", 1)), flags))
+    return sounds
 
 
-def check_same_map(found, expected, what):
-    """found: {note: file_name}; expected: [(note, file_name, flags)]."""
-    wanted = {note: name for note, name, _ in expected}
-    if found != wanted:
-        lines = [f"{what} maps notes to other files than expected:"]
-        for note in sorted(set(found) | set(wanted)):
-            if found.get(note) != wanted.get(note):
-                lines.append(f"  note {note}: {found.get(note)!r}, expected {wanted.get(note)!r}")
-        raise Failure("\n".join(lines))
+class Expectation:
+    """What each note plays at each velocity."""
+
+    def __init__(self, sounds):
+        self.sounds = sounds
+
+    def notes(self):
+        return list(dict.fromkeys(sound.note for sound in self.sounds))
+
+    def files(self):
+        return list(dict.fromkeys(sound.file for sound in self.sounds))
+
+    def choices(self, note, velocity, takes_turns=True):
+        """The files of each turn a hit of the note at the velocity plays,
+        in turn order; a player without round robins plays the first."""
+        turns = collections.defaultdict(list)
+        for sound in self.sounds:
+            if sound.note == note and sound.low <= velocity <= sound.high:
+                turns[sound.turn].append(sound.file)
+        ordered = [sorted(turns[turn]) for turn in sorted(turns)]
+        return ordered[:1] if not takes_turns else ordered
+
+    def floor(self, files):
+        return min(float(sound.flags.get("min", DEFAULT_MIN_CORRELATION))
+                   for sound in self.sounds if sound.file in files)
+
+    def heard(self, note, velocity):
+        """Every file a note at the velocity may play."""
+        return sorted({file for turn in self.choices(note, velocity) for file in turn})
+
+
+Hit = collections.namedtuple("Hit", "note velocity choices")
+
+
+def groove_hits(expected, takes_turns):
+    hits = []
+    notes = expected.notes()
+    for note in notes:
+        for velocity in VELOCITIES:
+            choices = expected.choices(note, velocity, takes_turns)
+            hits += [Hit(note, velocity, choices)] * max(1, len(choices))
+    hits += [Hit(note, 127, []) for note in GROOVE_NOTES if note not in notes]
+    return hits
+
+
+def schedule_of(folder, expected, hits):
+    longest = max(len(signals.read_wav(os.path.join(folder, file))[0]) for file in expected.files())
+    return signals.HitSchedule([longest] * len(hits), GAP_MS)
+
+
+class Tally:
+    def __init__(self, player):
+        self.player = player
+        self.counts = collections.Counter()
+        self.problems = []
+
+    def add(self, outcome, problem=None):
+        self.counts[outcome] += 1
+        if problem:
+            self.problems.append(problem)
+
+    def finish(self, hits):
+        print(f"tally: meant {self.counts['meant']} wrong {self.counts['wrong']} silent {self.counts['silent']} "
+              f"stray {self.counts['stray']}")
+        if self.problems:
+            raise Failure(f"{self.player}: {len(self.problems)} of {len(hits)} hits wrong:\n  " +
+                          "\n  ".join(self.problems[:40]))
+        print(f"ok: {self.player} played each of {len(hits)} hits as meant")
+
+
+def check_turns(tally, hits, chosen):
+    """Round robins take turns: the hits of one note and velocity play each
+    turn once."""
+    groups = collections.defaultdict(list)
+    for hit, turn in zip(hits, chosen):
+        if turn is not None and len(hit.choices) > 1:
+            groups[(hit.note, hit.velocity)].append(turn)
+    for (note, velocity), turns in groups.items():
+        if sorted(turns) != list(range(len(turns))):
+            tally.add("turns", f"note {note} at {velocity}: round robins played {turns}, not each once")
+
+
+def judge_mix(player, rendered, hits, schedule, expected, samples, prepare=lambda s: s):
+    """A player that mixes everything into one rendering: each hit must
+    match its files together, and no other file of the kit."""
+    tally = Tally(player)
+    prepared = {file: prepare(samples[file]) for file in samples}
+    mixes = {}
+    chosen = []
+    for index, hit in enumerate(hits):
+        frame = schedule.hit_frames[index]
+        loudest = signals.peak(rendered, frame, schedule.hold_ms * RATE_HZ // 1000)
+        if not hit.choices:
+            chosen.append(None)
+            if loudest > SILENCE:
+                tally.add("stray", f"note {hit.note} sounds (peak {loudest:.4f}), no sample is meant for it")
+            continue
+        best, turn = -1.0, 0
+        for k, files in enumerate(hit.choices):
+            key = tuple(files)
+            if key not in mixes:
+                mixes[key] = signals.mixed([prepared[file] for file in files])
+            correlation = signals.best_correlation(mixes[key], rendered, frame)
+            if correlation > best:
+                best, turn = correlation, k
+        files = hit.choices[turn]
+        chosen.append(turn)
+        if best < expected.floor(files):
+            outcome = "silent" if loudest <= SILENCE else "wrong"
+            tally.add(outcome, f"note {hit.note} at {hit.velocity} does not play {files} (correlation {best:.4f}, "
+                               f"peak {loudest:.4f})")
+            chosen[-1] = None
+            continue
+        wrong = max((signals.best_correlation(prepared[file], rendered, frame, 2)
+                     for file in samples if file not in files), default=0.0)
+        if wrong > MAX_WRONG_CORRELATION:
+            tally.add("wrong", f"note {hit.note} at {hit.velocity} sounds like another sample too ({wrong:.4f})")
+            continue
+        tally.add("meant")
+    check_turns(tally, hits, chosen)
+    tally.finish(hits)
+
+
+def kit_samples(folder, expected):
+    return {file: signals.read_wav(os.path.join(folder, file))[0] for file in expected.files()}
 
 
 def kit_wav_files(folder):
@@ -114,44 +257,53 @@ def inside_folder(folder, reference_directory, reference):
     return os.path.basename(path)
 
 
-def run(command, environment=None, timeout=300):
+def check_same_files(found, expected, what):
+    """found: {(note, velocity): [files]}; every note of the groove at each
+    velocity plays the files meant, and nothing plays elsewhere."""
+    lines = []
+    for note in sorted(set(GROOVE_NOTES) | set(expected.notes()) | {note for note, _ in found}):
+        for velocity in VELOCITIES:
+            wanted = expected.heard(note, velocity)
+            got = sorted(set(found.get((note, velocity), [])))
+            if got != wanted:
+                lines.append(f"  note {note} at {velocity}: {got}, expected {wanted}")
+    if lines:
+        raise Failure(f"{what} maps notes to other files than expected:\n" + "\n".join(lines[:40]))
+
+
+def run(command, environment=None, timeout=300, cwd=None):
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            env=environment, timeout=timeout)
+                            env=environment, timeout=timeout, cwd=cwd)
     return result.returncode, result.stdout.decode("utf-8", "replace")
 
 
-# The General MIDI drum map: a groove plays every one of its notes, and a
-# note the kit has no sample meant for must stay silent.
-GENERAL_MIDI_NOTES = range(35, 82)
-SILENCE = 0.001
-
-
-def silent_notes(expected):
-    mapped = {note for note, _, _ in expected}
-    return [note for note in GENERAL_MIDI_NOTES if note not in mapped]
-
-
-def groove(expected, samples):
-    """The notes a General MIDI groove hits, the kit's first, and their schedule."""
-    silent = silent_notes(expected)
-    longest = max(len(sample) for sample in samples)
-    schedule = signals.HitSchedule([len(sample) for sample in samples] + [longest] * len(silent))
-    return [note for note, _, _ in expected] + silent, silent, schedule
-
-
-def check_silence(renderings, silent, schedule, first_silent_hit, player):
-    for k, note in enumerate(silent):
-        hit = first_silent_hit + k
-        loudest = max(signals.peak(rendered, schedule.hit_frames[hit], schedule.hold_ms * RATE_HZ // 1000)
-                      for rendered in renderings)
-        if loudest > SILENCE:
-            raise Failure(f"{player} sounds at General MIDI note {note}, which no sample is meant for "
-                          f"(peak {loudest:.4f})")
-    if silent:
-        print(f"ok: {player} stays silent on the {len(silent)} General MIDI notes the kit has no sample for")
-
-
 # ---- Hydrogen -----------------------------------------------------------------
+
+def hydrogen_instruments(folder):
+    """[(id, midiOutNote, [(component, min, max, file)])] of drumkit.xml."""
+    root = ElementTree.parse(os.path.join(folder, "drumkit.xml")).getroot()
+    instruments = []
+    for position, instrument in enumerate(root.find(HYDROGEN_NAMESPACE + "instrumentList")):
+        if int(instrument.findtext(HYDROGEN_NAMESPACE + "id")) != position:
+            raise Failure(f"instrument {position} has id {instrument.findtext(HYDROGEN_NAMESPACE + 'id')}")
+        layers = []
+        for component in instrument.findall(HYDROGEN_NAMESPACE + "instrumentComponent"):
+            component_id = int(component.findtext(HYDROGEN_NAMESPACE + "component_id"))
+            for layer in component.findall(HYDROGEN_NAMESPACE + "layer"):
+                file = inside_folder(folder, folder, layer.findtext(HYDROGEN_NAMESPACE + "filename"))
+                layers.append((component_id, float(layer.findtext(HYDROGEN_NAMESPACE + "min")),
+                               float(layer.findtext(HYDROGEN_NAMESPACE + "max")), file))
+        instruments.append((position, int(instrument.findtext(HYDROGEN_NAMESPACE + "midiOutNote")), layers))
+    return instruments
+
+
+def hydrogen_player_of(instruments):
+    """{note: instrument id}: Hydrogen plays the first instrument of a note."""
+    first = {}
+    for position, note, _ in instruments:
+        first.setdefault(note, position)
+    return first
+
 
 def check_hydrogen(folder, expected, scratch):
     xmllint = need("xmllint", "libxml2-utils")
@@ -166,35 +318,21 @@ def check_hydrogen(folder, expected, scratch):
         raise Failure(f"drumkit.xml does not validate against {schemas[0]}:\n{output}")
     print(f"ok: drumkit.xml validates against {schemas[0]}")
 
-    root = ElementTree.parse(kit_file).getroot()
-    instruments = root.find(HYDROGEN_NAMESPACE + "instrumentList")
+    instruments = hydrogen_instruments(folder)
+    first = hydrogen_player_of(instruments)
     found = {}
-    layer_files = []
-    empty_roles = []
-    first_of_note = {}
-    for position, instrument in enumerate(instruments):
-        if int(instrument.findtext(HYDROGEN_NAMESPACE + "id")) != position:
-            raise Failure(f"instrument {position} has id {instrument.findtext(HYDROGEN_NAMESPACE + 'id')}")
-        layers = instrument.findall(f"{HYDROGEN_NAMESPACE}instrumentComponent/{HYDROGEN_NAMESPACE}layer")
-        if len(layers) > 1:
-            raise Failure(f"instrument {position} has {len(layers)} layers, not 1")
-        note = int(instrument.findtext(HYDROGEN_NAMESPACE + "midiOutNote"))
-        if not layers:
-            # A General MIDI role the kit lacks: nothing plays its part.
-            empty_roles.append(position)
-            first_of_note.setdefault(note, None)
-            continue
-        file_name = inside_folder(folder, folder, layers[0].findtext(HYDROGEN_NAMESPACE + "filename"))
-        layer_files.append(file_name)
-        # Hydrogen plays the first instrument of a note: a later one of the
-        # same note is one that has no note of its own.
-        first_of_note.setdefault(note, file_name)
-    found = {note: name for note, name in first_of_note.items() if name is not None}
-    if sorted(layer_files) != kit_wav_files(folder):
-        raise Failure(f"the instruments' files {sorted(layer_files)} are not the folder's WAV files {kit_wav_files(folder)}")
-    check_same_map(found, expected, "drumkit.xml")
-    print(f"ok: {len(layer_files)} instruments, one per WAV file, each file there; notes as expected; "
-          f"{len(empty_roles)} General MIDI roles without a sample")
+    for note, position in first.items():
+        layers = instruments[position][2]
+        for velocity in VELOCITIES:
+            level = velocity / 127
+            found[(note, velocity)] = [file for _, low, high, file in layers if low <= level <= high]
+    layer_files = sorted({file for _, _, layers in instruments for _, _, _, file in layers})
+    if layer_files != kit_wav_files(folder):
+        raise Failure(f"the instruments' files {layer_files} are not the folder's WAV files {kit_wav_files(folder)}")
+    check_same_files(found, expected, "drumkit.xml")
+    empty = sum(1 for _, _, layers in instruments if not layers)
+    print(f"ok: {len(instruments)} instruments, every WAV file in a layer, each file there; notes and velocities "
+          f"as expected; {empty} General MIDI roles without a sample")
 
     # h2cli checks a packed kit: a gzip'ed tar whose top folder is the kit's,
     # as GNU tar makes it. (In the POSIX format of Python's default, names
@@ -213,16 +351,16 @@ def check_hydrogen(folder, expected, scratch):
     print(f"ok: h2cli --check: {verdicts[0]}")
 
 
-# ---- Hydrogen's General MIDI demo song ----------------------------------------------
+# ---- Hydrogen's songs -----------------------------------------------------------
 
 HYDROGEN_SONGS = [
     "/usr/share/hydrogen/data/demo_songs/GM_kit_demo1.h2song",
     "/usr/local/share/hydrogen/data/demo_songs/GM_kit_demo1.h2song",
 ]
 # The notes of Hydrogen's GMRockKit, by instrument id; its songs name
-# instruments by id. Id 16, its semi-open hat, is on 82, where a sample of
+# instruments by id. Id 16, its semi-open hat, is on 88, where a sample of
 # another kind may lie off the map: it plays only what a line flags so.
-GM_ROCK_KIT_NOTES = [36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 56, 51, 49, 59, 55, 82, 53]
+GM_ROCK_KIT_NOTES = [36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 56, 51, 49, 59, 55, 88, 53]
 SEMI_OPEN_HAT_ID = 16
 TICKS_PER_QUARTER = 48
 WINDOW_FRAMES = 2048
@@ -232,6 +370,21 @@ SILENT = 0.002   # a tone that must not sound
 # this velocity or more never does.
 SURE_VELOCITY = 0.3
 ONSET_SECONDS = 0.025
+
+
+def hydrogen_song_template():
+    songs = [path for path in HYDROGEN_SONGS if os.path.isfile(path)]
+    if not songs:
+        raise Skip("Hydrogen's GM_kit_demo1.h2song not found (Debian package hydrogen-data)")
+    return songs[0]
+
+
+def install_for_h2cli(folder, scratch):
+    """The kit in a private Hydrogen's drumkit folder; (environment, name)."""
+    home = os.path.join(scratch, "home")
+    name = os.path.basename(os.path.normpath(folder))
+    shutil.copytree(folder, os.path.join(home, ".hydrogen", "data", "drumkits", name))
+    return dict(os.environ, HOME=home), name
 
 
 def song_events(path):
@@ -278,25 +431,21 @@ def check_hydrogen_song(folder, expected, scratch):
     """h2cli renders Hydrogen's own General MIDI demo song with the kit: each
     of the song's instruments plays the sample meant for its note, the parts
     the kit lacks play nothing, and no other sample sounds. The kit's samples
-    must be tones, one frequency each."""
+    must be tones, one frequency each, one sample a note."""
     h2cli = need("h2cli", "hydrogen")
-    songs = [path for path in HYDROGEN_SONGS if os.path.isfile(path)]
-    if not songs:
-        raise Skip("Hydrogen's GM_kit_demo1.h2song not found (Debian package hydrogen-data)")
-    home = os.path.join(scratch, "home")
-    name = os.path.basename(os.path.normpath(folder))
-    shutil.copytree(folder, os.path.join(home, ".hydrogen", "data", "drumkits", name))
+    song = hydrogen_song_template()
+    environment, name = install_for_h2cli(folder, scratch)
     rendering = os.path.join(scratch, "song.wav")
-    status, output = run([h2cli, "-s", songs[0], "-k", name, "-o", rendering], dict(os.environ, HOME=home))
+    status, output = run([h2cli, "-s", song, "-k", name, "-o", rendering], environment)
     if status != 0 or not os.path.isfile(rendering):
-        raise Failure(f"h2cli could not render {songs[0]} (status {status}):\n{output}")
+        raise Failure(f"h2cli could not render {song} (status {status}):\n{output}")
     left = signals.read_wav(rendering)[0]
 
-    by_note = {note: file for note, file, flags in expected
-               if note != GM_ROCK_KIT_NOTES[SEMI_OPEN_HAT_ID] or "semi-open-hat" in flags}
+    by_note = {sound.note: sound.file for sound in expected.sounds
+               if sound.note != GM_ROCK_KIT_NOTES[SEMI_OPEN_HAT_ID] or "semi-open-hat" in sound.flags}
     role_file = {role: by_note.get(note) for role, note in enumerate(GM_ROCK_KIT_NOTES)}
-    frequency = {file: tone_frequency(signals.read_wav(os.path.join(folder, file))[0]) for _, file, _ in expected}
-    events = song_events(songs[0])
+    frequency = {file: tone_frequency(signals.read_wav(os.path.join(folder, file))[0]) for file in expected.files()}
+    events = song_events(song)
     longest = max(len(signals.read_wav(os.path.join(folder, file))[0]) for file in frequency) / RATE_HZ
     played = quiet = 0
     times = sorted({time for time, _, _ in events})
@@ -320,15 +469,87 @@ def check_hydrogen_song(folder, expected, scratch):
             quiet += clear and file not in ringing
     used = sorted({role for _, role, _ in events})
     lacking = [role for role in used if role_file.get(role) is None]
-    print(f"ok: h2cli played {os.path.basename(songs[0])} with the kit: {played} hits of {len(used)} instruments "
+    print(f"ok: h2cli played {os.path.basename(song)} with the kit: {played} hits of {len(used)} instruments "
           f"each with its sample ({len(lacking)} parts the kit lacks silent: {lacking}), "
           f"{quiet} checks of samples that must stay silent")
+
+
+def write_groove_song(path, template, kit_folder, kit_name, hits, schedule):
+    """The groove as a song for the kit: one pattern of a quarter note a hit,
+    at a tempo that makes a quarter note the schedule's step, on the
+    instrument Hydrogen plays for the note; no humanizing."""
+    song = ElementTree.parse(template).getroot()
+    step_ms = schedule.hit_ms[1] - schedule.hit_ms[0] if len(schedule.hit_ms) > 1 else 1000
+    for tag, value in (("humanize_time", "0"), ("humanize_velocity", "0"), ("swing_factor", "0"),
+                       ("bpm", repr(60000.0 / step_ms))):
+        song.find(tag).text = value
+    kit = ElementTree.parse(os.path.join(kit_folder, "drumkit.xml")).getroot()
+    listed = song.find("instrumentList")
+    for old in list(listed):
+        listed.remove(old)
+    for instrument in kit.find(HYDROGEN_NAMESPACE + "instrumentList"):
+        for element in instrument.iter():
+            element.tag = element.tag.replace(HYDROGEN_NAMESPACE, "")
+        lookup = ElementTree.Element("drumkit")
+        lookup.text = kit_name
+        instrument.insert(2, lookup)
+        listed.append(instrument)
+    player = hydrogen_player_of(hydrogen_instruments(kit_folder))
+    patterns = song.find("patternList")
+    sequence = song.find("patternSequence")
+    for old in list(patterns):
+        patterns.remove(old)
+    for old in list(sequence):
+        sequence.remove(old)
+    # A lead-in of silence, as in the MIDI files.
+    lead_in = max(1, round((schedule.hit_ms[0]) / step_ms))
+    columns = [None] * lead_in + list(hits)
+    for index, hit in enumerate(columns):
+        pattern = ElementTree.SubElement(patterns, "pattern")
+        for tag, value in (("name", f"hit {index}"), ("category", ""), ("size", str(TICKS_PER_QUARTER)),
+                           ("denominator", "4"), ("info", "")):
+            ElementTree.SubElement(pattern, tag).text = value
+        notes = ElementTree.SubElement(pattern, "noteList")
+        if hit is not None and hit.note in player:
+            note = ElementTree.SubElement(notes, "note")
+            for tag, value in (("position", "0"), ("leadlag", "0"), ("velocity", repr(hit.velocity / 127)),
+                               ("pan", "0"), ("pitch", "0"), ("probability", "1"), ("key", "C0"),
+                               ("length", "-1"), ("instrument", str(player[hit.note])), ("note_off", "false")):
+                ElementTree.SubElement(note, tag).text = value
+        column = ElementTree.SubElement(sequence, "group")
+        ElementTree.SubElement(column, "patternID").text = f"hit {index}"
+    ElementTree.ElementTree(song).write(path, encoding="UTF-8", xml_declaration=True)
+    return lead_in * step_ms
+
+
+def check_hydrogen_groove(folder, expected, scratch):
+    """h2cli renders the groove, as a song of the kit's instruments: the
+    instrument of each note is the one Hydrogen plays for it from MIDI with
+    "Use output note as input note"."""
+    h2cli = need("h2cli", "hydrogen")
+    template = hydrogen_song_template()
+    environment, name = install_for_h2cli(folder, scratch)
+    hits = groove_hits(expected, takes_turns=True)
+    schedule = schedule_of(folder, expected, hits)
+    song = os.path.join(scratch, "groove.h2song")
+    start_ms = write_groove_song(song, template, folder, name, hits, schedule)
+    rendering = os.path.join(scratch, "groove.wav")
+    status, output = run([h2cli, "-s", song, "-k", name, "-o", rendering], environment, timeout=600)
+    if status != 0 or not os.path.isfile(rendering):
+        raise Failure(f"h2cli could not render the groove (status {status}):\n{output}")
+    left = signals.read_wav(rendering)[0]
+    # The song's hits start after its own lead-in, which may differ from the
+    # schedule's by a fraction of a step.
+    shift = (start_ms - schedule.hit_ms[0]) * RATE_HZ // 1000
+    schedule.hit_frames = [frame + shift for frame in schedule.hit_frames]
+    judge_mix("hydrogen", left, hits, schedule, expected, kit_samples(folder, expected))
 
 
 # ---- DrumGizmo ------------------------------------------------------------------
 
 def drumgizmo_map(folder):
-    """{note: (file_name, output channel index)} from the kit and its midimap."""
+    """({note: [(files of one sample)]}, channels, {file: channel index})
+    from the kit and its midimap."""
     kit = ElementTree.parse(os.path.join(folder, "drumgizmo.xml")).getroot()
     if kit.tag != "drumkit" or kit.get("version") != "2.0":
         raise Failure("drumgizmo.xml is no DrumGizmo 2.0 drumkit")
@@ -336,6 +557,7 @@ def drumgizmo_map(folder):
     if len(set(channels)) != len(channels):
         raise Failure("two channels of drumgizmo.xml have one name")
     by_name = {}
+    channel_of = {}
     for instrument in kit.find("instruments"):
         name = instrument.get("name")
         if name in by_name:
@@ -345,35 +567,47 @@ def drumgizmo_map(folder):
             raise Failure(f"instrument file {instrument.get('file')!r} missing")
         maps = {cmap.get("in"): cmap.get("out") for cmap in instrument.findall("channelmap")}
         definition = ElementTree.parse(path).getroot()
-        audiofiles = definition.findall("samples/sample/audiofile")
-        if definition.get("version") != "2.0" or len(audiofiles) != 1:
-            raise Failure(f"{path}: not a DrumGizmo 2.0 instrument of one sample")
-        file_name = inside_folder(folder, os.path.dirname(path), audiofiles[0].get("file"))
-        out = maps.get(audiofiles[0].get("channel"))
-        if out not in channels:
-            raise Failure(f"{path}: its channel goes to no kit channel")
-        by_name[name] = (file_name, channels.index(out))
+        if definition.get("version") != "2.0":
+            raise Failure(f"{path}: not a DrumGizmo 2.0 instrument")
+        samples = []
+        for sample in definition.findall("samples/sample"):
+            if sample.get("normalized") != "true":
+                raise Failure(f"{path}: a sample that plays every velocity at full level")
+            files = []
+            for audiofile in sample.findall("audiofile"):
+                file = inside_folder(folder, os.path.dirname(path), audiofile.get("file"))
+                out = maps.get(audiofile.get("channel"))
+                if out not in channels:
+                    raise Failure(f"{path}: its channel goes to no kit channel")
+                channel_of[file] = channels.index(out)
+                files.append(file)
+            samples.append(files)
+        by_name[name] = samples
     found = {}
     for entry in ElementTree.parse(os.path.join(folder, "midimap.xml")).getroot():
         note = int(entry.get("note"))
         if note in found or entry.get("instr") not in by_name:
             raise Failure(f"midimap.xml: note {note} is mapped twice or to no instrument")
         found[note] = by_name[entry.get("instr")]
-    if sorted(file for file, _ in by_name.values()) != kit_wav_files(folder):
+    if sorted(channel_of) != kit_wav_files(folder):
         raise Failure("the instruments' files are not the folder's WAV files")
-    return found, channels
+    return found, channels, channel_of
 
 
 def check_drumgizmo(folder, expected, scratch):
     drumgizmo = need("drumgizmo", "drumgizmo")
-    found, channels = drumgizmo_map(folder)
-    check_same_map({note: file for note, (file, _) in found.items()}, expected, "midimap.xml")
+    found, channels, channel_of = drumgizmo_map(folder)
+    for note in set(found) | set(expected.notes()):
+        files = sorted({file for sample in found.get(note, []) for file in sample})
+        wanted = sorted({sound.file for sound in expected.sounds if sound.note == note})
+        if files != wanted:
+            raise Failure(f"midimap.xml: note {note} plays {files}, expected {wanted}")
     print(f"ok: {len(found)} notes in the midimap as expected, {len(channels)} channels")
 
-    samples = [signals.read_wav(os.path.join(folder, name))[0] for _, name, _ in expected]
-    notes, silent, schedule = groove(expected, samples)
+    hits = groove_hits(expected, takes_turns=True)
+    schedule = schedule_of(folder, expected, hits)
     midi = os.path.join(scratch, "hits.mid")
-    signals.write_drum_midi(midi, notes, schedule)
+    signals.write_drum_midi(midi, [hit.note for hit in hits], schedule, velocities=[hit.velocity for hit in hits])
     prefix = os.path.join(scratch, "out")
     # DrumGizmo 0.9.20's MIDI file input puts each note at twice its time
     # unless told a speed of 2.
@@ -383,26 +617,42 @@ def check_drumgizmo(folder, expected, scratch):
     status, output = run(command)
     if status != 0:
         raise Failure(f"drumgizmo failed (status {status}):\n{output}")
-
-    for hit, (note, name, _) in enumerate(expected):
-        channel = found[note][1]
-        rendered = signals.read_wav(f"{prefix}{channels[channel]}-{channel}.wav")[0]
-        correlation = signals.best_correlation(samples[hit], rendered, schedule.hit_frames[hit])
-        print(f"  note {note} {name!r}: correlation {correlation:.4f} in its channel")
-        if correlation < DEFAULT_MIN_CORRELATION:
-            raise Failure(f"note {note} does not sound {name!r} in its channel (correlation {correlation:.4f})")
-        # Samples beyond the 15th share the 16th channel; no other sound may
-        # come out of a sample's channel.
-        own_peak = signals.peak(rendered, schedule.hit_frames[hit], len(samples[hit]))
-        for other, (other_note, _, _) in enumerate(expected):
-            if found[other_note][1] != channel:
-                stray = signals.peak(rendered, schedule.hit_frames[other], len(samples[other]))
-                if stray > 0.01 * own_peak:
-                    raise Failure(f"{name!r}'s channel sounds at note {other_note} too")
-    print(f"ok: drumgizmo played each of {len(expected)} notes in its channel, "
-          f"and nothing else there, on {len(channels)} channels")
     renderings = [signals.read_wav(f"{prefix}{name}-{index}.wav")[0] for index, name in enumerate(channels)]
-    check_silence(renderings, silent, schedule, len(expected), "drumgizmo")
+    samples = kit_samples(folder, expected)
+    hold = schedule.hold_ms * RATE_HZ // 1000
+
+    tally = Tally("drumgizmo")
+    chosen = []
+    for index, hit in enumerate(hits):
+        frame = schedule.hit_frames[index]
+        if not hit.choices:
+            chosen.append(None)
+            loudest = max(signals.peak(rendered, frame, hold) for rendered in renderings)
+            if loudest > SILENCE:
+                tally.add("stray", f"note {hit.note} sounds (peak {loudest:.4f}), no sample is meant for it")
+            continue
+        # Each file of a hit in its own channel.
+        scores = [min(signals.best_correlation(samples[file], renderings[channel_of[file]], frame)
+                      for file in files) for files in hit.choices]
+        turn = max(range(len(scores)), key=lambda k: scores[k])
+        files = hit.choices[turn]
+        chosen.append(turn)
+        used = {channel_of[file] for file in files}
+        own_peak = min(signals.peak(renderings[channel_of[file]], frame, hold) for file in files)
+        if scores[turn] < DEFAULT_MIN_CORRELATION:
+            outcome = "silent" if own_peak <= SILENCE else "wrong"
+            tally.add(outcome, f"note {hit.note} at {hit.velocity} does not play {files} in their channels "
+                               f"(correlation {scores[turn]:.4f})")
+            chosen[-1] = None
+            continue
+        stray = max((signals.peak(rendered, frame, hold) for channel, rendered in enumerate(renderings)
+                     if channel not in used), default=0.0)
+        if stray > 0.01 * own_peak:
+            tally.add("wrong", f"note {hit.note} at {hit.velocity} sounds in another channel too ({stray:.4f})")
+            continue
+        tally.add("meant")
+    check_turns(tally, hits, chosen)
+    tally.finish(hits)
 
 
 # ---- FluidSynth -----------------------------------------------------------------
@@ -410,12 +660,11 @@ def check_drumgizmo(folder, expected, scratch):
 def check_fluidsynth(folder, expected, scratch, channel=signals.DRUM_CHANNEL):
     fluidsynth = need("fluidsynth", "fluidsynth")
     font = only_file_ending(folder, ".sf2")
-    if not os.path.isfile(font):
-        raise Failure(f"{font} missing")
-    samples = [signals.read_wav(os.path.join(folder, name))[0] for _, name, _ in expected]
-    notes, silent, schedule = groove(expected, samples)
+    hits = groove_hits(expected, takes_turns=False)
+    schedule = schedule_of(folder, expected, hits)
     midi = os.path.join(scratch, "hits.mid")
-    signals.write_drum_midi(midi, notes, schedule, channel)
+    signals.write_drum_midi(midi, [hit.note for hit in hits], schedule, channel,
+                            velocities=[hit.velocity for hit in hits])
     rendering = os.path.join(scratch, "out.wav")
     status, output = run([fluidsynth, "-ni", "-R", "0", "-C", "0", "-g", "0.5", "-r", str(RATE_HZ),
                           "-F", rendering, font, midi])
@@ -423,22 +672,8 @@ def check_fluidsynth(folder, expected, scratch, channel=signals.DRUM_CHANNEL):
     if status != 0 or "Failed to load" in output or "error" in output.lower():
         raise Failure(f"fluidsynth did not take {font} (status {status}):\n{output}")
     left = signals.read_wav(rendering)[0]
-    filtered = [signals.fluidsynth_low_pass(sample) for sample in samples]
-
-    for hit, (note, name, flags) in enumerate(expected):
-        floor = float(flags.get("min", DEFAULT_MIN_CORRELATION))
-        plain = signals.best_correlation(samples[hit], left, schedule.hit_frames[hit])
-        correlation = signals.best_correlation(filtered[hit], left, schedule.hit_frames[hit])
-        wrong = max((signals.best_correlation(filtered[other], left, schedule.hit_frames[hit])
-                     for other in range(len(expected)) if other != hit), default=0.0)
-        print(f"  note {note} {name!r}: correlation {plain:.4f} with the sample, {correlation:.4f} "
-              f"with it filtered (at least {floor}), best wrong sample {wrong:.4f}")
-        if correlation < floor:
-            raise Failure(f"note {note} does not sound {name!r} (correlation {correlation:.4f})")
-        if wrong > MAX_WRONG_CORRELATION:
-            raise Failure(f"note {note} sounds like another sample too ({wrong:.4f})")
-    print(f"ok: fluidsynth played each of {len(expected)} notes with its sample on MIDI channel {channel + 1}")
-    check_silence([left], silent, schedule, len(expected), "fluidsynth")
+    judge_mix(f"fluidsynth on MIDI channel {channel + 1}", left, hits, schedule, expected,
+              kit_samples(folder, expected), signals.fluidsynth_low_pass)
 
 
 def check_fluidsynth_channel_1(folder, expected, scratch):
@@ -448,58 +683,55 @@ def check_fluidsynth_channel_1(folder, expected, scratch):
 
 # ---- TiMidity++ -------------------------------------------------------------------
 
-def timidity_config(font):
-    """The configuration the README gives: the SoundFont's drum preset as
-    drum set 0, one line per note, for TiMidity++ plays a SoundFont's drums
-    only so."""
-    lines = ["drumset 0"]
-    for key in sorted(sf2_reader.keys(font, bank=128)):
-        lines.append(f" {key} %font \"{os.path.basename(font)}\" 128 0 {key}")
-    return "\n".join(lines) + "\n"
-
-
 def check_timidity(folder, expected, scratch):
+    """The configuration the tool writes, run as README says: from inside the
+    folder. Where the system has a General MIDI set of its own, a note the
+    kit lacks must stay silent all the same."""
     timidity = need("timidity", "timidity")
-    font = only_file_ending(folder, ".sf2")
-    config = os.path.join(scratch, "kit.cfg")
-    with open(config, "w", encoding="utf-8") as out:
-        out.write(f"dir \"{os.path.abspath(folder)}\"\n" + timidity_config(font))
-    samples = [signals.read_wav(os.path.join(folder, name))[0] for _, name, _ in expected]
-    notes, silent, schedule = groove(expected, samples)
+    config = only_file_ending(folder, ".cfg")
+    hits = groove_hits(expected, takes_turns=False)
+    schedule = schedule_of(folder, expected, hits)
     midi = os.path.join(scratch, "hits.mid")
-    signals.write_drum_midi(midi, notes, schedule)
+    signals.write_drum_midi(midi, [hit.note for hit in hits], schedule, velocities=[hit.velocity for hit in hits])
     rendering = os.path.join(scratch, "out.wav")
-    # Only our configuration, no effects, mono at the kit's rate, its lead-in kept.
-    status, output = run([timidity, "-c", config, "-EFreverb=0", "-EFchorus=0", "-EFdelay=0", "--preserve-silence", "-OwM1",
-                          "-s", str(RATE_HZ), "-o", rendering, midi])
-    if status != 0 or not os.path.isfile(rendering):
+    # Only the kit's configuration, no effects, mono at the kit's rate, its lead-in kept.
+    status, output = run([timidity, "-c", os.path.basename(config), "-EFreverb=0", "-EFchorus=0", "-EFdelay=0",
+                          "--preserve-silence", "-OwM1", "-s", str(RATE_HZ), "-o", rendering, midi],
+                         cwd=folder)
+    if status != 0 or not os.path.isfile(rendering) or "bad patch option" in output:
         raise Failure(f"timidity failed (status {status}):\n{output}")
     left = signals.read_wav(rendering)[0]
-    for hit, (note, name, flags) in enumerate(expected):
-        floor = float(flags.get("min", DEFAULT_MIN_CORRELATION))
-        correlation = signals.best_correlation(samples[hit], left, schedule.hit_frames[hit])
-        print(f"  note {note} {name!r}: correlation {correlation:.4f} (at least {floor})")
-        if correlation < floor:
-            raise Failure(f"note {note} does not sound {name!r} (correlation {correlation:.4f})")
-    print(f"ok: timidity played each of {len(expected)} notes with its sample")
-    check_silence([left], silent, schedule, len(expected), "timidity")
+    judge_mix("timidity", left, hits, schedule, expected, kit_samples(folder, expected))
 
 
 # ---- SFZ ------------------------------------------------------------------------
+
+def sfz_choices(regions, folder, note, velocity):
+    turns = collections.defaultdict(list)
+    for region in regions:
+        if int(region["key"]) != note:
+            continue
+        if not int(region.get("lovel", 0)) <= velocity <= int(region.get("hivel", 127)):
+            continue
+        turns[int(region.get("seq_position", 1))].append(inside_folder(folder, folder, region["sample"]))
+    return [sorted(turns[turn]) for turn in sorted(turns)]
+
 
 def check_sfz(folder, expected, scratch):
     del scratch
     path = only_file_ending(folder, ".sfz")
     regions = sfz_reader.read(path)
-    found = {}
-    for region in regions:
-        file_name = inside_folder(folder, folder, region["sample"])
-        note = int(region["key"])
-        if note in found:
-            raise Failure(f"note {note} is on two regions")
-        found[note] = file_name
-    check_same_map(found, expected, os.path.basename(path))
-    print(f"ok: {len(regions)} regions, every opcode known, every sample there, keys as expected")
+    lines = []
+    for note in sorted(set(GROOVE_NOTES) | set(expected.notes()) | {int(r["key"]) for r in regions}):
+        for velocity in VELOCITIES:
+            found = sfz_choices(regions, folder, note, velocity)
+            wanted = expected.choices(note, velocity)
+            if found != wanted:
+                lines.append(f"  note {note} at {velocity}: turns {found}, expected {wanted}")
+    if lines:
+        raise Failure(f"{os.path.basename(path)} plays other files than expected:\n" + "\n".join(lines[:40]))
+    print(f"ok: {len(regions)} regions, every opcode known, every sample there, keys, velocities and turns "
+          f"as expected")
 
 
 # ---- Polyphone ------------------------------------------------------------------
@@ -512,7 +744,8 @@ def pcm_bytes(path):
 
 def check_polyphone(folder, expected, scratch):
     """Polyphone reads the SFZ file as a player does and makes a SoundFont of
-    it: the same keys must play the same samples as the tool's own."""
+    it: every region becomes a zone of its key and velocities, the round
+    robins too, and the tool's own SoundFont plays the first turn of each."""
     polyphone = need("polyphone", "polyphone")
     sfz = only_file_ending(folder, ".sfz")
     runtime = os.path.join(scratch, "runtime")
@@ -522,25 +755,32 @@ def check_polyphone(folder, expected, scratch):
     converted = os.path.join(scratch, "from_sfz.sf2")
     if status != 0 or not os.path.isfile(converted):
         raise Failure(f"polyphone could not convert {sfz} (status {status}):\n{output}")
-    from_sfz = sf2_reader.keys(converted)
-    ours = sf2_reader.keys(only_file_ending(folder, ".sf2"), bank=128)
-    if sorted(from_sfz) != sorted(ours):
-        raise Failure(f"keys from the SFZ {sorted(set(from_sfz) ^ set(ours))} differ from the SoundFont's")
-    for note, name, _ in expected:
-        wav = pcm_bytes(os.path.join(folder, name))
-        if from_sfz.get(note) != wav:
-            raise Failure(f"key {note}: polyphone's sample is not {name!r}")
+    from_sfz = sf2_reader.zones_by_key(converted)
+    ours = sf2_reader.zones_by_key(only_file_ending(folder, ".sf2"), bank=128)
+    pcm = {file: pcm_bytes(os.path.join(folder, file)) for file in expected.files()}
+
+    def heard(zones, note, velocity):
         # The SoundFont pads a sample shorter than the format's least length.
-        if ours[note][:len(wav)] != wav or ours[note][len(wav):].strip(b"\0"):
-            raise Failure(f"key {note}: the SoundFont's sample is not {name!r}")
-    if sorted(from_sfz) != sorted(note for note, _, _ in expected):
-        raise Failure("polyphone's keys are not the expected notes")
-    print(f"ok: polyphone read {len(from_sfz)} regions of {os.path.basename(sfz)}: the same keys and samples "
-          f"as the SoundFont")
+        return sorted(data.rstrip(b"\0") for velocities, data in zones.get(note, []) if velocity in velocities)
+
+    def meant(files):
+        return sorted(pcm[file].rstrip(b"\0") for file in files)
+
+    for note in sorted(set(GROOVE_NOTES) | set(expected.notes()) | set(from_sfz) | set(ours)):
+        for velocity in VELOCITIES:
+            every_turn = [file for turn in expected.choices(note, velocity) for file in turn]
+            first_turn = [file for turn in expected.choices(note, velocity, False) for file in turn]
+            if heard(from_sfz, note, velocity) != meant(every_turn):
+                raise Failure(f"key {note} at {velocity}: polyphone's zones play other samples than {every_turn}")
+            if heard(ours, note, velocity) != meant(first_turn):
+                raise Failure(f"key {note} at {velocity}: the SoundFont's zones play other samples than {first_turn}")
+    print(f"ok: polyphone read every region of {os.path.basename(sfz)} into zones of their keys and velocities, "
+          f"the SoundFont's zones the same but for round robins")
 
 
 CHECKS = {
     "hydrogen": check_hydrogen,
+    "hydrogen_groove": check_hydrogen_groove,
     "hydrogen_song": check_hydrogen_song,
     "drumgizmo": check_drumgizmo,
     "fluidsynth": check_fluidsynth,
@@ -557,8 +797,8 @@ def main(arguments):
         return 2
     player, folder, notes, scratch = arguments
     try:
-        expected = read_notes(notes)
-        for _, name, _ in expected:
+        expected = Expectation(read_notes(notes))
+        for name in expected.files():
             if not os.path.isfile(os.path.join(folder, name)):
                 raise Failure(f"{name!r} is not in {folder}")
         shutil.rmtree(scratch, ignore_errors=True)

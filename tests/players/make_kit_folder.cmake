@@ -1,6 +1,6 @@
 # A fresh kit folder for the player tests, made by the tool itself from one
 # of the fixture kits:
-#   cmake -DKITFOLDER=... -DZEVERIVE=... -DKIND=demo|hostile|crowd|groove -DFOLDER=... -P make_kit_folder.cmake
+#   cmake -DKITFOLDER=... -DZEVERIVE=... -DKIND=demo|hostile|crowd|groove|layers -DFOLDER=... -P make_kit_folder.cmake
 # The folder the tool makes is named after the kit; it is moved to FOLDER so
 # the checks find it under a plain name.
 get_filename_component(scratch ${FOLDER} DIRECTORY)
@@ -11,7 +11,7 @@ execute_process(COMMAND ${KITFOLDER} kit ${KIND} ${kits} RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
     message(FATAL_ERROR "zeverive-kitfolder kit ${KIND} failed: ${made}")
 endif()
-execute_process(COMMAND ${ZEVERIVE} -i hydrogen,drumgizmo,sf2,sfz -d ${out} ${kits}/*.drumkit
+execute_process(COMMAND ${ZEVERIVE} -i hydrogen,drumgizmo,sf2,sfz,timidity -d ${out} ${kits}/*.drumkit
     OUTPUT_VARIABLE log RESULT_VARIABLE converted)
 message(STATUS "${log}")
 if(NOT converted EQUAL 0)

@@ -4,6 +4,7 @@ preset zones lead to instruments, instrument zones to samples."""
 import struct
 
 KEY_RANGE = 43
+VELOCITY_RANGE = 44
 INSTRUMENT = 41
 SAMPLE_ID = 53
 
@@ -60,8 +61,17 @@ def key_range(zone):
     return range(low, high + 1)
 
 
-def keys(path, bank=None):
-    """{key: sample bytes} of every preset (or of the one bank), as its zones say."""
+def velocity_range(zone):
+    if VELOCITY_RANGE not in zone:
+        return range(0, 128)
+    low, high = zone[VELOCITY_RANGE] & 0xFF, zone[VELOCITY_RANGE] >> 8
+    return range(low, high + 1)
+
+
+def zones_by_key(path, bank=None):
+    """{key: [(velocities, sample bytes)]} of every preset (or of the one
+    bank): every zone a note of that key and velocity plays, as a player
+    reads them."""
     with open(path, "rb") as font:
         data = font.read()
     found = lists(data)
@@ -75,18 +85,32 @@ def keys(path, bank=None):
     presets = zones(pdta[b"phdr"], 38, 24, pdta[b"pbag"], pdta[b"pgen"])
     banks = [struct.unpack_from("<H", header, 22)[0] for header in records(pdta[b"phdr"], 38)[:-1]]
     played = {}
+    seen = set()
     for preset_bank, preset_zones in zip(banks, presets):
         if bank is not None and preset_bank != bank:
             continue
         for preset_zone in preset_zones:
             if INSTRUMENT not in preset_zone:
                 continue
+            # The same instrument under two presets is read once.
+            if preset_zone[INSTRUMENT] in seen:
+                continue
+            seen.add(preset_zone[INSTRUMENT])
             for zone in instruments[preset_zone[INSTRUMENT]]:
                 if SAMPLE_ID not in zone:
                     continue
                 for key in key_range(zone):
                     if key in key_range(preset_zone):
-                        if key in played and played[key] != samples[zone[SAMPLE_ID]]:
-                            raise Malformed(f"{path}: key {key} plays two samples")
-                        played[key] = samples[zone[SAMPLE_ID]]
+                        played.setdefault(key, []).append((velocity_range(zone), samples[zone[SAMPLE_ID]]))
+    return played
+
+
+def keys(path, bank=None):
+    """{key: sample bytes} of every preset (or of the one bank) whose keys
+    each play one sample at every velocity."""
+    played = {}
+    for key, zones in zones_by_key(path, bank).items():
+        if len(zones) != 1 or zones[0][0] != range(0, 128):
+            raise Malformed(f"{path}: key {key} plays more than one sample")
+        played[key] = zones[0][1]
     return played

@@ -3,7 +3,9 @@
 No SFZ player can be installed here, so the file is read by the strictest
 rules any of them applies: UTF-8 text of '\\n'-ended lines; '//' comments to
 the end of a line; the header <region> only; the opcodes key (0 to 127),
-loop_mode (one_shot), group and off_by (whole numbers) and sample, which
+loop_mode (one_shot), lovel and hivel (0 to 127, the low one not above the
+high one), seq_length and seq_position (a turn of its length), group and
+off_by (whole numbers) and sample, which
 must be last on its line because its value runs to the end of it and may
 hold blanks, '=', '$' and '#' (Polyphone reads them so). A value holding
 '\\' would name a folder, one holding '<' or '>' a header: refused.
@@ -63,6 +65,11 @@ def read(path):
     for index, region in enumerate(regions):
         if "key" not in region or "sample" not in region:
             raise Malformed(f"{path}: region {index + 1} lacks key= or sample=")
+        if int(region.get("lovel", 0)) > int(region.get("hivel", 127)):
+            raise Malformed(f"{path}: region {index + 1} plays no velocity")
+        if ("seq_length" in region) != ("seq_position" in region) or \
+                not 1 <= int(region.get("seq_position", 1)) <= int(region.get("seq_length", 1)):
+            raise Malformed(f"{path}: region {index + 1} has no turn of its sequence")
     return regions
 
 
@@ -72,9 +79,12 @@ def add(regions, opcode, value, where):
     region = regions[-1]
     if opcode in region:
         raise Malformed(f"{where}: {opcode}= twice in one region")
-    if opcode == "key":
+    if opcode in ("key", "lovel", "hivel"):
         if whole_number(value, where) not in KEY_RANGE:
-            raise Malformed(f"{where}: key={value} is no MIDI note")
+            raise Malformed(f"{where}: {opcode}={value} is no MIDI note or velocity")
+    elif opcode in ("seq_length", "seq_position"):
+        if whole_number(value, where) < 1:
+            raise Malformed(f"{where}: {opcode}={value}")
     elif opcode == "loop_mode":
         if value != "one_shot":
             raise Malformed(f"{where}: loop_mode={value!r}")

@@ -57,9 +57,9 @@ def read_wav(path):
 class HitSchedule:
     """One hit after another, each after the last has rung out."""
 
-    def __init__(self, sample_frames):
+    def __init__(self, sample_frames, gap_ms=GAP_MS):
         longest_ms = max(sample_frames) * 1000 // RATE_HZ + 1
-        self.hit_ms = [LEAD_IN_MS + i * (longest_ms + GAP_MS) for i in range(len(sample_frames))]
+        self.hit_ms = [LEAD_IN_MS + i * (longest_ms + gap_ms) for i in range(len(sample_frames))]
         self.hold_ms = longest_ms
         self.end_ms = self.hit_ms[-1] + longest_ms + LEAD_IN_MS
         self.hit_frames = [ms * RATE_HZ // 1000 for ms in self.hit_ms]
@@ -75,12 +75,14 @@ def variable_length(value):
     return bytes(reversed(encoded))
 
 
-def write_drum_midi(path, notes, schedule, channel=DRUM_CHANNEL):
+def write_drum_midi(path, notes, schedule, channel=DRUM_CHANNEL, velocities=None):
     """A standard MIDI file of type 0 hitting each note once on the channel
-    (counted from 0; channel 10 unless told)."""
+    (counted from 0; channel 10 unless told), at its velocity (127 unless
+    told)."""
     events = []
-    for note, at in zip(notes, schedule.hit_ms):
-        events.append((at, bytes([0x90 | channel, note, 127])))
+    velocities = velocities or [127] * len(notes)
+    for note, velocity, at in zip(notes, velocities, schedule.hit_ms):
+        events.append((at, bytes([0x90 | channel, note, velocity])))
         events.append((at + schedule.hold_ms, bytes([0x80 | channel, note, 0])))
     events.sort(key=lambda event: event[0])
     track = b"\x00\xff\x51\x03" + MICROSECONDS_PER_QUARTER.to_bytes(3, "big")
@@ -115,10 +117,11 @@ def correlation_at(sample, sample_energy, rendered, offset):
     return sum(map(operator.mul, sample, piece)) / math.sqrt(energy) if energy > 0 else 0.0
 
 
-def best_correlation(sample, rendered, hit_frame):
+def best_correlation(sample, rendered, hit_frame, fine_search_frames=None):
     """The best normalised correlation of the sample with the rendering near
     the frame where it was hit: the onsets are lined up, then a few frames
     either side are tried."""
+    fine = FINE_SEARCH_FRAMES if fine_search_frames is None else fine_search_frames
     start = max(0, hit_frame - SEARCH_FRAMES)
     end = min(len(rendered), hit_frame + SEARCH_FRAMES)
     heard = onset(rendered, start, end)
@@ -128,7 +131,13 @@ def best_correlation(sample, rendered, hit_frame):
     lined_up = heard - own
     sample_energy = sum(map(operator.mul, sample, sample))
     return max(correlation_at(sample, sample_energy, rendered, offset)
-               for offset in range(lined_up - FINE_SEARCH_FRAMES, lined_up + FINE_SEARCH_FRAMES + 1))
+               for offset in range(lined_up - fine, lined_up + fine + 1))
+
+
+def mixed(samples):
+    """Samples that sound together, as one."""
+    length = max(len(sample) for sample in samples)
+    return [sum(sample[i] for sample in samples if i < len(sample)) for i in range(length)]
 
 
 def fluidsynth_low_pass(values):
