@@ -16,16 +16,52 @@ struct instrument_job {
     font_stream& stream;
     const output_settings& settings;
     bool kit_failed = false;
+    bool other_version = false;  // a file kept from an earlier run is not what this one writes
 };
 
 namespace {
 
 using publish_outcome = publish_result;
 
-// One text file, reported once written.
-publish_result publish_text(const std::string& directory, const std::string& name,
-                            const std::string& content, const output_settings& settings)
+enum class kept_file { same, differs, unreadable };
+
+bool holds_at(input_file& file, std::int64_t offset, const std::string& expected)
 {
+    std::string found(expected.size(), '\0');
+    return peek_input(file, offset, found.data(), found.size()) == found.size() && found == expected;
+}
+
+// Whether a file kept from an earlier run is what this run would write:
+// `size` bytes that begin with `head` and end with `tail`. A SoundFont's
+// samples come from the kit between the two, the same in every version.
+kept_file compare_kept(const std::string& path, std::uint64_t size, const std::string& head, const std::string& tail)
+{
+    input_file file;
+    if (open_input_file(path, read_pattern::whole_kit, file) != open_result::opened)
+        return kept_file::unreadable;
+    kept_file found = kept_file::differs;
+    if (static_cast<std::uint64_t>(file.size_bytes) == size && holds_at(file, 0, head) &&
+        holds_at(file, file.size_bytes - static_cast<std::int64_t>(tail.size()), tail))
+        found = kept_file::same;
+    else if (file.error.code != 0 || file.error.text != nullptr)
+        found = kept_file::unreadable;
+    close_input(file);
+    return found;
+}
+
+void note_kept(instrument_job& job, const std::string& path, std::uint64_t size, const std::string& head,
+               const std::string& tail)
+{
+    if (compare_kept(path, size, head, tail) == kept_file::differs)
+        job.other_version = true;
+}
+
+// One text file, reported once written; one kept from an earlier run is
+// compared with what this run would write.
+publish_result publish_text(instrument_job& job, const std::string& directory, const std::string& name,
+                            const std::string& content)
+{
+    const output_settings& settings = job.settings;
     const publish_result result = publish_file(
         directory, name,
         [&content](output_file& file) {
@@ -35,6 +71,8 @@ publish_result publish_text(const std::string& directory, const std::string& nam
         settings);
     if (result == publish_result::written)
         say("+ instrument file '%s' written\n", shown(join_path(directory, name), settings).c_str());
+    if (result == publish_result::exists)
+        note_kept(job, join_path(directory, name), content.size(), content, {});
     return result;
 }
 
@@ -106,7 +144,7 @@ std::string sfz_name(const instrument_request& request)
 publish_outcome publish_hydrogen(instrument_job& job)
 {
     const std::string content = hydrogen_drumkit_xml(job.kit, job.instruments);
-    return publish_text(job.request.folder, hydrogen_name(job.request), content, job.settings);
+    return publish_text(job, job.request.folder, hydrogen_name(job.request), content);
 }
 
 publish_outcome publish_drumgizmo(instrument_job& job)
@@ -121,16 +159,16 @@ publish_outcome publish_drumgizmo(instrument_job& job)
     const std::string prefix = std::string(drumgizmo_instrument_directory) + "/";
     for (const kit_file& instrument : files.instruments) {
         const std::string name = instrument.path.substr(prefix.size());
-        const publish_outcome outcome = publish_text(instruments, name, instrument.content, job.settings);
+        const publish_outcome outcome = publish_text(job, instruments, name, instrument.content);
         if (stops_the_run(outcome))
             return outcome;
     }
     // The kit file last: once it is there, every file it names is.
-    const publish_outcome midimap = publish_text(job.request.folder, std::string(drumgizmo_midimap_file_name),
-                                                 files.midimap_xml, job.settings);
+    const publish_outcome midimap = publish_text(job, job.request.folder, std::string(drumgizmo_midimap_file_name),
+                                                 files.midimap_xml);
     if (stops_the_run(midimap))
         return midimap;
-    return publish_text(job.request.folder, drumgizmo_name(job.request), files.kit_xml, job.settings);
+    return publish_text(job, job.request.folder, drumgizmo_name(job.request), files.kit_xml);
 }
 
 // The SoundFont was written as the kit was read; now that every sample is
@@ -144,9 +182,13 @@ publish_outcome publish_sf2(instrument_job& job)
     case font_stream::state::writing:
         break;
     case font_stream::state::already_there:
-    case font_stream::state::waiting:
+    case font_stream::state::waiting: {
         report_existing(path, settings);
+        const sf2_layout layout = sf2_instrument(job.kit, job.instruments);
+        if (layout.result == sf2_result::fits)
+            note_kept(job, path, layout.file_bytes, layout.head, layout.tail);
         return publish_outcome::exists;
+    }
     case font_stream::state::unused:
     case font_stream::state::failed:
         return publish_outcome::not_written;
@@ -197,7 +239,7 @@ publish_outcome publish_sfz(instrument_job& job)
         job.kit_failed = true;
         return publish_outcome::not_written;
     }
-    return publish_text(job.request.folder, name, sfz.content, job.settings);
+    return publish_text(job, job.request.folder, name, sfz.content);
 }
 
 std::string timidity_name(const instrument_request& request)
@@ -209,7 +251,7 @@ std::string timidity_name(const instrument_request& request)
 publish_outcome publish_timidity(instrument_job& job)
 {
     const std::string content = timidity_config(job.kit, job.instruments, sf2_name(job.request));
-    return publish_text(job.request.folder, timidity_name(job.request), content, job.settings);
+    return publish_text(job, job.request.folder, timidity_name(job.request), content);
 }
 
 // In the order of the enum, which is the order -i's formats are written in.
@@ -296,6 +338,11 @@ outcome publish_instruments(const instrument_request& request, const instrument_
         }
         any_written = any_written || result == publish_outcome::written;
     }
+    // Kept files play what an earlier version made of the kit: the notes
+    // and layers said below may not be theirs.
+    if (job.other_version)
+        say("o instrument files of '%s' are from another version; remove them to get the new ones\n",
+            shown(kit.name, settings).c_str());
     // What the new files play, once: a run that finds them all there says
     // nothing of notes it did not give.
     if (any_written)

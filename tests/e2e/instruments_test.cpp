@@ -71,7 +71,36 @@ TEST(instruments, every_format_is_written_once_and_never_again)
                   std::string::npos)
             << name;
     EXPECT_EQ(second.output.find("written"), std::string::npos);
+    EXPECT_EQ(second.output.find("another version"), std::string::npos) << second.output;
     EXPECT_TRUE(files_under(dir.work()) == before);
+}
+
+// Files an earlier version wrote stay as they are, and the run says once
+// that they are not what this one writes: whichever file of any format it
+// is, its head or its end.
+TEST(instruments, files_of_another_version_are_kept_and_said_so_once)
+{
+    const std::string notice = "o instrument files of 'rock' are from another version; remove them to get the new ones\n";
+    std::vector<std::string> kept = every_instrument_file;
+    kept.push_back("rock/rock.cfg");
+    for (const std::string& changed : kept) {
+        for (const bool at_the_end : {false, true}) {
+            scratch dir;
+            dir.write_kit("rock.drumkit", {.entries = {{"kick", pcm(100, 1)}, {"snare", pcm(80, 2)}}});
+            const std::vector<std::string> arguments = {"-i", "hydrogen,drumgizmo,sfz,timidity", "rock.drumkit"};
+            ASSERT_EQ(dir.run(arguments).exit_status, 0);
+            bytes old = read_file(dir.path(changed));
+            old[at_the_end ? old.size() - 1 : 0] ^= 0x20;
+            dir.write(changed, old);
+            const auto before = files_under(dir.work());
+            const run_result again = dir.run(arguments);
+            EXPECT_EQ(again.exit_status, 0) << changed;
+            const std::size_t at = again.output.find(lines(notice));
+            EXPECT_NE(at, std::string::npos) << changed << "\n" << again.output;
+            EXPECT_EQ(again.output.find(lines(notice), at + 1), std::string::npos) << changed;
+            EXPECT_TRUE(files_under(dir.work()) == before) << changed;
+        }
+    }
 }
 
 // A run that resumes a kit finds some of its WAV files there: each is
