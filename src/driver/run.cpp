@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "wav/wav.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -139,6 +140,19 @@ std::vector<std::string> listed_notes(const std::string& path, const std::string
     std::set<std::string> taken;
     for (const std::string& name : sample_names(path))
         kit.samples.push_back({name, kit_folder_file_name(name, taken), 2});
+    // The data only of the samples whose layers' order their loudness gives.
+    const std::vector<bool> needed = loudness_needed(kit, user_notes);
+    if (std::find(needed.begin(), needed.end(), true) != needed.end()) {
+        std::vector<loudness_sum> sums(kit.samples.size());
+        read_sample_parts(path, needed, [&sums](std::size_t sample, const unsigned char* part, std::size_t bytes) {
+            if (sample < sums.size())
+                add_to_loudness(sums[sample], part, bytes);
+        });
+        for (std::size_t sample = 0; sample < kit.samples.size(); ++sample) {
+            if (needed[sample])
+                kit.samples[sample].loudness = loudness_of(sums[sample]);
+        }
+    }
     const kit_instruments instruments = make_instruments(kit, user_notes);
     std::vector<std::string> fields;
     for (std::size_t sample = 0; sample < kit.samples.size(); ++sample)

@@ -194,7 +194,15 @@ kit_instruments make_instruments(const instrument_kit& kit, const note_map& map 
 // velocity layers whose words give no order.
 std::vector<bool> loudness_needed(const instrument_kit& kit, const note_map& map = {});
 
-// The root mean square of 16-bit little-endian values.
+// The root mean square of 16-bit little-endian values, of a sample's data
+// at once or added up a part at a time (each an even number of bytes).
+struct loudness_sum {
+    std::uint64_t squares = 0;
+    std::uint64_t values = 0;
+};
+
+void add_to_loudness(loudness_sum& sum, const unsigned char* data, std::size_t data_bytes);
+double loudness_of(const loudness_sum& sum);
 double loudness_of(const unsigned char* data, std::uint32_t data_bytes);
 
 // A layer's even share of the velocity range 0 to 127.

@@ -402,17 +402,28 @@ std::vector<bool> loudness_needed(const instrument_kit& kit, const note_map& map
     return needed;
 }
 
+void add_to_loudness(loudness_sum& sum, const unsigned char* data, std::size_t data_bytes)
+{
+    const std::size_t values = data_bytes / 2;
+    for (std::size_t i = 0; i < values; ++i) {
+        const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
+        sum.squares += static_cast<std::uint64_t>(std::int64_t{value} * value);
+    }
+    sum.values += values;
+}
+
+double loudness_of(const loudness_sum& sum)
+{
+    if (sum.values == 0)
+        return 0;
+    return std::sqrt(static_cast<double>(sum.squares) / static_cast<double>(sum.values));
+}
+
 double loudness_of(const unsigned char* data, std::uint32_t data_bytes)
 {
-    const std::uint32_t values = data_bytes / 2;
-    if (values == 0)
-        return 0;
-    std::uint64_t sum = 0;
-    for (std::uint32_t i = 0; i < values; ++i) {
-        const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
-        sum += static_cast<std::uint64_t>(std::int64_t{value} * value);
-    }
-    return std::sqrt(static_cast<double>(sum) / values);
+    loudness_sum sum;
+    add_to_loudness(sum, data, data_bytes);
+    return loudness_of(sum);
 }
 
 std::string sample_note_text(const kit_instruments& instruments, std::size_t sample)

@@ -90,6 +90,14 @@ std::string choose_kit_folder(const std::string& kit_path, const std::string& ki
 // sample's note, and a note depends on the whole kit.
 std::vector<std::string> sample_names(const std::string& path);
 
+// Hands on the data of the kit's samples that `wanted` marks (by their
+// number: in kit order, those with data only, from 0), a part at a time as
+// the walk reaches it, each part a whole number of frames; the other
+// samples' data is passed over unread. Nothing is printed: where the kit
+// can't be read, the parts stop.
+void read_sample_parts(const std::string& path, const std::vector<bool>& wanted,
+                       const std::function<void(std::size_t sample, const unsigned char* part, std::size_t bytes)>& take);
+
 // Seconds of the samples' sound (wav/pcm.h) in so many bytes, with three
 // decimals.
 std::string seconds_text(std::int64_t data_bytes);

@@ -40,6 +40,45 @@ TEST(notes, a_listing_with_instruments_shows_each_samples_note)
     expect_tree(dir.work(), {{"rock.drumkit", build(drums)}});
 }
 
+// 16-bit values all of one level: a sample as loud as it says.
+bytes level(std::size_t values, std::int16_t value)
+{
+    bytes data;
+    for (std::size_t i = 0; i < values; ++i) {
+        data.push_back(static_cast<unsigned char>(static_cast<std::uint16_t>(value) & 0xFF));
+        data.push_back(static_cast<unsigned char>(static_cast<std::uint16_t>(value) >> 8));
+    }
+    return data;
+}
+
+// "Ride" says no loudness: the two layers go by the loudness the kit's
+// data has, the listing's as the files' (which the conversion measures),
+// whichever stands first in the kit.
+TEST(notes, layers_that_no_word_orders_go_by_their_loudness_in_a_listing_as_in_the_files)
+{
+    for (const bool soft_first : {false, true}) {
+        scratch dir;
+        const kit_builder::entry loud{"Ride Hard", level(40, 9000)};
+        const kit_builder::entry soft{"Ride", level(60, -300)};
+        const kit spec{.entries = soft_first ? std::vector<kit_builder::entry>{soft, loud} : std::vector<kit_builder::entry>{loud, soft}};
+        dir.write_kit("rock.drumkit", spec);
+        const run_result listed = dir.run({"-l", "-i", "sfz", "rock.drumkit"});
+        EXPECT_EQ(listed.exit_status, 0) << listed.output;
+        EXPECT_NE(listed.output.find(lines("Ride\t" + folder_of("rock", "Ride.wav") +
+                                           "\t120\t0.001\t51 Ride Cymbal 1, layer 1 of 2\n")),
+                  std::string::npos)
+            << listed.output;
+        EXPECT_NE(listed.output.find(lines("Ride Hard\t" + folder_of("rock", "Ride Hard.wav") +
+                                           "\t80\t0.001\t51 Ride Cymbal 1, layer 2 of 2\n")),
+                  std::string::npos)
+            << listed.output;
+        const run_result converted = dir.run({"-i", "sfz", "rock.drumkit"});
+        EXPECT_NE(converted.output.find(lines("o note 51 Ride Cymbal 1, layer 1 of 2: sample 'Ride'\n")),
+                  std::string::npos)
+            << converted.output;
+    }
+}
+
 // The entry the kit ends in is listed, as without -i, and counts for the
 // notes as far as its head.
 TEST(notes, a_listing_of_a_kit_cut_short_shows_the_notes_of_what_is_there)
