@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -402,13 +404,35 @@ std::vector<bool> loudness_needed(const instrument_kit& kit, const note_map& map
     return needed;
 }
 
+std::uint32_t square_of_value(const unsigned char* at)
+{
+    std::int16_t value = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&value, at, sizeof value);
+    else
+        value = static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | at[1] << 8));
+    // At most 2^30: a square fits 32 bits.
+    return static_cast<std::uint32_t>(std::int32_t{value} * value);
+}
+
 void add_to_loudness(loudness_sum& sum, const unsigned char* data, std::size_t data_bytes)
 {
+    // Every sample an -i run converts passes here: in blocks of a fixed
+    // length, read as they lie on a little-endian host, the compiler makes
+    // a few wide instructions of each block.
+    constexpr std::size_t block = 8;
     const std::size_t values = data_bytes / 2;
-    for (std::size_t i = 0; i < values; ++i) {
-        const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8));
-        sum.squares += static_cast<std::uint64_t>(std::int64_t{value} * value);
+    std::uint64_t squares = 0;
+    std::size_t i = 0;
+    for (; i + block <= values; i += block) {
+        std::uint64_t block_squares = 0;
+        for (std::size_t k = 0; k < block; ++k)
+            block_squares += square_of_value(data + 2 * (i + k));
+        squares += block_squares;
     }
+    for (; i < values; ++i)
+        squares += square_of_value(data + 2 * i);
+    sum.squares += squares;
     sum.values += values;
 }
 
