@@ -610,8 +610,12 @@ def check_drumgizmo(folder, expected, scratch):
     signals.write_drum_midi(midi, [hit.note for hit in hits], schedule, velocities=[hit.velocity for hit in hits])
     prefix = os.path.join(scratch, "out")
     # DrumGizmo 0.9.20's MIDI file input puts each note at twice its time
-    # unless told a speed of 2.
-    command = [drumgizmo, "-i", "midifile", "-I", f"file={midi},midimap={os.path.join(folder, 'midimap.xml')},speed=2",
+    # unless told a speed of 2. Its choice among samples of one power adds
+    # a little chance by default, which now and then plays a round robin
+    # twice; without it, its preference for the sample not played lately
+    # takes the turns the kit gives.
+    command = [drumgizmo, "-p", "random=0", "-i", "midifile",
+               "-I", f"file={midi},midimap={os.path.join(folder, 'midimap.xml')},speed=2",
                "-o", "wavfile", "-O", f"file={prefix}", "-e", str(schedule.end_frames),
                os.path.join(folder, "drumgizmo.xml")]
     status, output = run(command)
