@@ -21,8 +21,6 @@ struct instrument_job {
 
 namespace {
 
-using publish_outcome = publish_result;
-
 enum class kept_file { same, differs, unreadable };
 
 bool holds_at(input_file& file, std::int64_t offset, const std::string& expected)
@@ -141,30 +139,30 @@ std::string sfz_name(const instrument_request& request)
     return request.folder_name + ".sfz";
 }
 
-publish_outcome publish_hydrogen(instrument_job& job)
+publish_result publish_hydrogen(instrument_job& job)
 {
     const std::string content = hydrogen_drumkit_xml(job.kit, job.instruments);
     return publish_text(job, job.request.folder, hydrogen_name(job.request), content);
 }
 
-publish_outcome publish_drumgizmo(instrument_job& job)
+publish_result publish_drumgizmo(instrument_job& job)
 {
     const drumgizmo_files files = drumgizmo_kit(job.kit, job.instruments);
     const std::string instruments = join_path(job.request.folder, std::string(drumgizmo_instrument_directory));
     host_error error;
     if (make_directories(instruments, error) != directory_result::ready) {
         report_failure("can't create directory '%s'!\a\n", instruments, error, job.settings);
-        return publish_outcome::fatal;
+        return publish_result::fatal;
     }
     const std::string prefix = std::string(drumgizmo_instrument_directory) + "/";
     for (const kit_file& instrument : files.instruments) {
         const std::string name = instrument.path.substr(prefix.size());
-        const publish_outcome outcome = publish_text(job, instruments, name, instrument.content);
+        const publish_result outcome = publish_text(job, instruments, name, instrument.content);
         if (stops_the_run(outcome))
             return outcome;
     }
     // The kit file last: once it is there, every file it names is.
-    const publish_outcome midimap = publish_text(job, job.request.folder, std::string(drumgizmo_midimap_file_name),
+    const publish_result midimap = publish_text(job, job.request.folder, std::string(drumgizmo_midimap_file_name),
                                                  files.midimap_xml);
     if (stops_the_run(midimap))
         return midimap;
@@ -173,7 +171,7 @@ publish_outcome publish_drumgizmo(instrument_job& job)
 
 // The SoundFont was written as the kit was read; now that every sample is
 // known, its head gets its sizes and its tail the presets.
-publish_outcome publish_sf2(instrument_job& job)
+publish_result publish_sf2(instrument_job& job)
 {
     font_stream& stream = job.stream;
     const output_settings& settings = job.settings;
@@ -187,29 +185,29 @@ publish_outcome publish_sf2(instrument_job& job)
         const sf2_layout layout = sf2_instrument(job.kit, job.instruments);
         if (layout.result == sf2_result::fits)
             note_kept(job, path, layout.file_bytes, layout.head, layout.tail);
-        return publish_outcome::exists;
+        return publish_result::exists;
     }
     case font_stream::state::unused:
     case font_stream::state::failed:
-        return publish_outcome::not_written;
+        return publish_result::not_written;
     }
     const sf2_layout layout = sf2_instrument(job.kit, job.instruments);
     if (layout.result == sf2_result::too_large) {
         drop_font_stream(stream);
         say("- file '%s' not written: its samples don't fit a SoundFont.\n", shown(path, settings).c_str());
-        return publish_outcome::not_written;
+        return publish_result::not_written;
     }
     if (layout.samples != stream.samples) {
         drop_font_stream(stream);
         report_failure("can't write file '%s'!\a\n", path,
                        host_error{0, "its samples are not the kit's mapped samples"}, settings);
-        return publish_outcome::fatal;
+        return publish_result::fatal;
     }
     if (!write_output_at(stream.file, 0, layout.head.data(), layout.head.size())) {
         const host_error error = stream.file.error;
         drop_font_stream(stream);
         report_failure("can't write file '%s'!\a\n", path, error, settings);
-        return publish_outcome::fatal;
+        return publish_result::fatal;
     }
     publish_result result = write_part(stream.file, layout.tail.data(), layout.tail.size(), settings);
     if (result == publish_result::written)
@@ -226,7 +224,7 @@ publish_outcome publish_sf2(instrument_job& job)
 
 // An SFZ file that would leave out a mapped sample is not written: a
 // player would play the kit with a hole in it, and the kit fails instead.
-publish_outcome publish_sfz(instrument_job& job)
+publish_result publish_sfz(instrument_job& job)
 {
     const std::string name = sfz_name(job.request);
     const std::string path = join_path(job.request.folder, name);
@@ -237,7 +235,7 @@ publish_outcome publish_sfz(instrument_job& job)
                 shown(job.kit.samples[index].stored_name, job.settings).c_str(),
                 shown(path, job.settings).c_str());
         job.kit_failed = true;
-        return publish_outcome::not_written;
+        return publish_result::not_written;
     }
     return publish_text(job, job.request.folder, name, sfz.content);
 }
@@ -248,7 +246,7 @@ std::string timidity_name(const instrument_request& request)
 }
 
 // The configuration names the SoundFont beside it, which the same -i writes.
-publish_outcome publish_timidity(instrument_job& job)
+publish_result publish_timidity(instrument_job& job)
 {
     const std::string content = timidity_config(job.kit, job.instruments, sf2_name(job.request));
     return publish_text(job, job.request.folder, timidity_name(job.request), content);
@@ -331,12 +329,12 @@ outcome publish_instruments(const instrument_request& request, const instrument_
             drop_font_stream(stream);
             return outcome::interrupted;
         }
-        const publish_outcome result = instrument_format_of(format).write(job);
+        const publish_result result = instrument_format_of(format).write(job);
         if (stops_the_run(result)) {
             drop_font_stream(stream);
-            return result == publish_outcome::interrupted ? outcome::interrupted : outcome::fatal;
+            return result == publish_result::interrupted ? outcome::interrupted : outcome::fatal;
         }
-        any_written = any_written || result == publish_outcome::written;
+        any_written = any_written || result == publish_result::written;
     }
     // Kept files play what an earlier version made of the kit: the notes
     // and layers said below may not be theirs.
