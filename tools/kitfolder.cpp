@@ -130,7 +130,7 @@ zeverive::instrument_kit description(const fixture_kit& kit)
     std::set<std::string> names_taken;
     for (const fixture_sample& sample : kit.samples)
         description.samples.push_back({sample.stored_name,
-                                       zeverive::kit_folder_file_name(sample.stored_name, names_taken),
+                                       zeverive::kit_folder_file_name(sample.stored_name, zeverive::code_page::utf8, names_taken),
                                        static_cast<std::uint32_t>(sample.data.size())});
     return description;
 }

@@ -16,9 +16,18 @@ command_line refused(const std::string& problem)
     return refusal;
 }
 
+// A command line before its options: names read as the host's runs read
+// them unless -c says otherwise.
+command_line with_defaults()
+{
+    command_line line;
+    line.names_code_page = default_code_page(host_code_page());
+    return line;
+}
+
 command_line finished_with(command_action action)
 {
-    command_line done;
+    command_line done = with_defaults();
     done.action = action;
     return done;
 }
@@ -53,6 +62,14 @@ bool add_instruments(const std::string& list, command_line& parsed)
     return true;
 }
 
+bool set_code_page(const std::string& word, command_line& parsed)
+{
+    if (code_page_named(word, parsed.names_code_page))
+        return true;
+    parsed = refused("unknown code page '" + word + "' (" + accepted_code_pages() + ")");
+    return false;
+}
+
 // What each option does to the command line; `value` is empty for an
 // option without one. False when the value is refused (`parsed` then says
 // why).
@@ -72,6 +89,8 @@ bool apply_option(option_id id, const std::string& value, command_line& parsed)
     case option_id::note_map_file:
         parsed.note_map_path = value;
         return true;
+    case option_id::code_page:
+        return set_code_page(value, parsed);
     case option_id::list:
         parsed.list = true;
         return true;
@@ -99,7 +118,10 @@ parse_step take_option(const option& row, const std::string& spelling, const std
                        command_line& parsed)
 {
     if (row.ends_with != command_action::run) {
+        // -V says what the run reads names in, a -c before it included.
+        const code_page page = parsed.names_code_page;
         parsed = finished_with(row.ends_with);
+        parsed.names_code_page = page;
         return parse_step::stop;
     }
     if (!row.value.name.empty() && value.empty()) {
@@ -200,7 +222,7 @@ void refuse_what_does_not_go_together(command_line& parsed)
 
 command_line parse_command_line(const std::vector<std::string>& arguments)
 {
-    command_line parsed;
+    command_line parsed = with_defaults();
     std::size_t next = 0;
     while (next < arguments.size()) {
         const std::string& argument = arguments[next];

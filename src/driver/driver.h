@@ -3,6 +3,7 @@
 #pragma once
 
 #include "instrument/publish.h"
+#include "names/code_page.h"
 #include "options.h"
 
 #include <string>
@@ -30,6 +31,8 @@ struct command_line {
     bool recover = false;  // -r: go on past damage
     bool kit_folders = false;
     bool verbose = false;
+    // What the kits' stored names are read in: -c, else the host's default.
+    code_page names_code_page = code_page::utf8;
     std::string output_directory;  // empty for the current directory
     std::vector<instrument_format> instruments;  // each once, in the order of the enum
     std::string note_map_path;  // -m: the user's note map, read before the first kit
@@ -49,7 +52,8 @@ void print_help();
 // else from the next line; broken between words so no line passes 79
 // columns.
 std::string help_option_lines(std::string_view synopsis, std::string_view text);
-void print_version();
+// The version, the home page and what the run reads names in.
+void print_version(code_page names_code_page);
 
 // The pattern up to and including its last separator; empty without one.
 std::string directory_prefix(const std::string& pattern);

@@ -34,6 +34,14 @@ const std::vector<option>& options()
          // Notes are for instrument files: without them the map would do nothing.
          .needs = option_id::instrument,
          .needs_because = "the note map is for instrument files"},
+        // The names a run makes; -t and -r take it too, for the names they
+        // report.
+        {.id = option_id::code_page,
+         .short_names = "c",
+         .long_name = "code-page",
+         .value = {.name = "CP", .wanted = "a code page"},
+         .help = "the code page the kits' names were written in, for the names -k makes: 1250 to "
+                 "1258, 874, 932, 936, 949, 950, 437, 850, 866 or utf-8 (-V shows the default)"},
         {.id = option_id::list,
          .short_names = "l",
          .long_name = "list",
@@ -45,7 +53,7 @@ const std::vector<option>& options()
         {.id = option_id::test,
          .short_names = "t",
          .long_name = "test",
-         .help = "read every kit through and say whether it is intact; write nothing (takes -v only)",
+         .help = "read every kit through and say whether it is intact; write nothing (takes -v and -c only)",
          .is_mode = true,
          .refuses = {option_id::directory, option_id::instrument, option_id::note_map_file,
                      option_id::kit_folders, option_id::list, option_id::recover}},

@@ -21,6 +21,7 @@ enum class option_id {
     kit_folders,
     instrument,
     note_map_file,
+    code_page,
     list,
     test,
     recover,

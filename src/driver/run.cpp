@@ -108,7 +108,7 @@ outcome write_instruments(const std::string& kit_file_name, const instrument_req
     if (converted.recovered)
         say("o the instrument files hold only the %i recovered samples.\n",
             static_cast<int>(converted.samples.size()));
-    instrument_kit kit{kit_stem(kit_file_name), {}};
+    instrument_kit kit{kit_stem(kit_file_name), {}, settings.output.names_code_page};
     for (const converted_sample& sample : converted.samples) {
         const std::size_t index = kit.samples.size();
         kit.samples.push_back({sample.stored_name, sample.file_name, sample.data_bytes,
@@ -132,14 +132,15 @@ void add_to_tally(const kit_outcome& outcome, run_state& state)
 }
 
 // The fifth field of a listing with -i: each sample's note, from the whole
-// kit's names and the names its folder would give them.
+// kit's names and the names its folder would give them, which are UTF-8 on
+// every host, as the conversion's are.
 std::vector<std::string> listed_notes(const std::string& path, const std::string& kit_file_name,
-                                      const note_map& user_notes)
+                                      const note_map& user_notes, code_page page)
 {
-    instrument_kit kit{kit_stem(kit_file_name), {}};
+    instrument_kit kit{kit_stem(kit_file_name), {}, page};
     std::set<std::string> taken;
     for (const std::string& name : sample_names(path))
-        kit.samples.push_back({name, kit_folder_file_name(name, taken), 2});
+        kit.samples.push_back({name, kit_folder_file_name(name, page, taken), 2});
     // The data only of the samples whose layers' order their loudness gives.
     const std::vector<bool> needed = loudness_needed(kit, user_notes);
     if (std::find(needed.begin(), needed.end(), true) != needed.end()) {
@@ -179,14 +180,14 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
         std::string folder_name;
         if (command.kit_folders) {
             folder_name = choose_kit_folder(path, kit_file_name, command.output_directory,
-                                            state.kit_folders_taken);
+                                            run_settings.output.names_code_page, state.kit_folders_taken);
             settings.output.directory = join_path(command.output_directory, folder_name);
         }
         next = search_next(matches.search, entry);
         const instrument_request request{settings.output.directory, folder_name, command.instruments,
                                          &user_notes};
         if (command.list && !command.instruments.empty())
-            settings.note_fields = listed_notes(path, kit_file_name, user_notes);
+            settings.note_fields = listed_notes(path, kit_file_name, user_notes, settings.output.names_code_page);
         font_stream stream;
         sample_sink sink;
         if (settings.collect_samples) {
@@ -282,6 +283,7 @@ kit_settings settings_for(const command_line& command)
     settings.recover = command.recover;
     settings.output.directory = command.output_directory;
     settings.output.whole_names = command.kit_folders;
+    settings.output.names_code_page = command.names_code_page;
     // Listing writes nothing, instrument files included.
     settings.collect_samples = !command.instruments.empty() && settings.action == kit_action::convert;
     settings.output.show_reasons = command.verbose;
@@ -359,7 +361,7 @@ exit_status run(int argument_count, char** arguments)
         print_help();
         return exit_status::success;
     case command_action::version:
-        print_version();
+        print_version(command.names_code_page);
         return exit_status::success;
     case command_action::usage_error:
         say("%s\n", command.message.c_str());

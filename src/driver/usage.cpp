@@ -80,9 +80,13 @@ void print_help()
         ZEVERIVE_VERSION, ZEVERIVE_HOMEPAGE);
 }
 
-void print_version()
+void print_version(code_page names_code_page)
 {
     say("ZEVERIVE %s\n%s\n", ZEVERIVE_VERSION, ZEVERIVE_HOMEPAGE);
+    if (names_code_page == code_page::utf8)
+        say("o names read as utf-8\n");
+    else
+        say("o names read in code page %u\n", static_cast<unsigned>(names_code_page));
 }
 
 }  // namespace zeverive

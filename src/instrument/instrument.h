@@ -38,6 +38,9 @@ struct instrument_kit {
     std::string name;  // the kit's file name without .drumkit; bytes as stored_name
     // In kit order; at least one: a drumkit of no instrument is none.
     std::vector<instrument_sample> samples;
+    // What the samples' stored names are read in (the kit's own name, a
+    // file's on the disk, keeps the utf8 rule).
+    code_page names_code_page = code_page::utf8;
 };
 
 // ---- notes -------------------------------------------------------------------
@@ -62,7 +65,8 @@ struct note_assignment {
 
 // The note the map gives a name, before other samples of the kit are looked
 // at; none when no line of the map gives one. Layer words are no part of
-// the drum: "Kick v2" asks for what "Kick" asks for.
+// the drum: "Kick v2" asks for what "Kick" asks for. The bytes are read by
+// the utf8 rule: a name read in another code page comes as its UTF-8.
 std::optional<std::uint8_t> named_note(std::string_view stored_name);
 
 // What one instrument asks for: a note from the user's map, else one its
@@ -233,9 +237,10 @@ std::string note_map_manual();
 
 // ---- names ---------------------------------------------------------------------
 
-// What the players show for a sample: its display name without a trailing
-// ".wav"; when that leaves nothing, its file name without ".wav".
-std::string sample_display_name(const instrument_sample& sample);
+// What the players show for a sample: its display name in the code page
+// without a trailing ".wav"; when that leaves nothing, its file name
+// without ".wav".
+std::string sample_display_name(const instrument_sample& sample, code_page page);
 
 // For XML text and attribute values: & < > " ' as entities.
 std::string xml_escaped(std::string_view utf8);

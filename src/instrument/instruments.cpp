@@ -73,7 +73,7 @@ std::vector<sample_reading> read_samples(const instrument_kit& kit, const note_m
     std::vector<sample_reading> readings;
     readings.reserve(kit.samples.size());
     for (const instrument_sample& sample : kit.samples)
-        readings.push_back({read_layer_words(sample.stored_name), matching_line(map, wav_stem(sample.file_name))});
+        readings.push_back({read_layer_words(display_name(sample.stored_name, kit.names_code_page)), matching_line(map, wav_stem(sample.file_name))});
     return readings;
 }
 
@@ -302,7 +302,7 @@ std::string instrument_name(const kit_instrument& instrument, const instrument_k
     std::size_t first = instrument.members.front().sample;
     for (const layer_member& member : instrument.members)
         first = std::min(first, member.sample);
-    const std::string shown = sample_display_name(kit.samples[first]);
+    const std::string shown = sample_display_name(kit.samples[first], kit.names_code_page);
     if (instrument.members.size() == 1)
         return shown;
     const std::string name = without_layer_words(shown, readings[first].words.removed);

@@ -14,9 +14,9 @@ std::string wav_stem(std::string_view file_name)
     return std::string(file_name);
 }
 
-std::string sample_display_name(const instrument_sample& sample)
+std::string sample_display_name(const instrument_sample& sample, code_page page)
 {
-    const std::string name = wav_stem(display_name(sample.stored_name));
+    const std::string name = wav_stem(display_name(sample.stored_name, page));
     if (!name.empty())
         return name;
     return wav_stem(sample.file_name);
@@ -24,7 +24,7 @@ std::string sample_display_name(const instrument_sample& sample)
 
 std::string kit_display_name(const instrument_kit& kit)
 {
-    const std::string name = display_name(kit.name);
+    const std::string name = display_name(kit.name, code_page::utf8);
     return name.empty() ? "unnamed kit" : name;
 }
 

@@ -332,7 +332,7 @@ constexpr std::array<std::string_view, 64> latin1_letters = {
 // character beyond ASCII a blank, which parts words.
 std::string ascii_letters(std::string_view stored_name)
 {
-    const std::string shown = display_name(stored_name);
+    const std::string shown = display_name(stored_name, code_page::utf8);
     std::string ascii;
     for (std::size_t at = 0; at < shown.size();) {
         // display_name gives valid UTF-8: every character decodes.

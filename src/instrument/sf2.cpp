@@ -255,7 +255,7 @@ void sample_headers(const instrument_kit& kit, const kit_instruments& instrument
     for (const std::size_t index : samples) {
         const instrument_sample& sample = kit.samples[index];
         const std::uint64_t end_points = start_points + sf2_sample_points(sample.data_bytes);
-        put_record_name(headers, sample_display_name(sample));
+        put_record_name(headers, sample_display_name(sample, kit.names_code_page));
         put_u32(headers, start_points);
         put_u32(headers, end_points);
         // No loop is played (sampleModes 0), but players check the points:

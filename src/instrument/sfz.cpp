@@ -56,7 +56,7 @@ sfz_file sfz_instrument(const instrument_kit& kit, const kit_instruments& instru
                     continue;
                 }
                 out += "\n";
-                out += comment(sample_display_name(sample));
+                out += comment(sample_display_name(sample, kit.names_code_page));
                 // One-shot: a drum plays to its end whatever the note-off says.
                 out += "<region> key=" + std::to_string(note) + " loop_mode=one_shot";
                 if (instrument.velocity_layers > 1) {

@@ -51,7 +51,7 @@ bool holds_the_sample(kit_reader& kit, const kit_entry& entry, const std::string
 
 // Goes through the kit as a conversion would, comparing each file the
 // folder already holds under one of the kit's names.
-folder_state state_of_folder(const std::string& kit_path, const std::string& folder)
+folder_state state_of_folder(const std::string& kit_path, const std::string& folder, code_page page)
 {
     kit_reader kit;
     // A kit that can't be read as far as its first sample writes nothing:
@@ -66,7 +66,7 @@ folder_state state_of_folder(const std::string& kit_path, const std::string& fol
             break;
         if (event != walk_event::entry)
             continue;
-        const std::string path = join_path(folder, kit_folder_file_name(kit.entry.name, names_taken));
+        const std::string path = join_path(folder, kit_folder_file_name(kit.entry.name, page, names_taken));
         if (path_exists(path) && !holds_the_sample(kit, kit.entry, path))
             state = folder_state::other;
     }
@@ -98,7 +98,7 @@ folder_state state_of_name(const std::string& output_directory, const std::strin
 }  // namespace
 
 std::string choose_kit_folder(const std::string& kit_path, const std::string& kit_file_name,
-                              const std::string& output_directory,
+                              const std::string& output_directory, code_page page,
                               std::set<std::string>& taken_this_run)
 {
     // NAME.sf2 and NAME.sfz must fit beside the folder's name in it.
@@ -111,7 +111,7 @@ std::string choose_kit_folder(const std::string& kit_path, const std::string& ki
         const std::string candidate = unique_name(base, tried, instrument_ending_bytes);
         folder_state state = state_of_name(output_directory, candidate, names_there);
         if (state == folder_state::own)
-            state = state_of_folder(kit_path, join_path(output_directory, candidate));
+            state = state_of_folder(kit_path, join_path(output_directory, candidate), page);
         if (state != folder_state::other) {
             taken_this_run.insert(fold_case(candidate));
             return candidate;

@@ -135,9 +135,9 @@ std::string seconds_text(std::int64_t data_bytes)
     return text;
 }
 
-std::string kit_folder_file_name(const std::string& stored_name, std::set<std::string>& taken)
+std::string kit_folder_file_name(const std::string& stored_name, code_page page, std::set<std::string>& taken)
 {
-    return unique_name(whole_output_name(stored_name), taken);
+    return unique_name(whole_output_name(stored_name, page), taken);
 }
 
 kit_outcome convert_kit(const std::string& path, const kit_settings& settings)

@@ -70,9 +70,9 @@ struct kit_outcome {
 kit_outcome convert_kit(const std::string& path, const kit_settings& settings);
 
 // The file name a sample gets in its kit's folder, in UTF-8 and the same
-// on every host: its whole name made safe and numbered apart from the
-// names in `taken` (the kit's samples before it).
-std::string kit_folder_file_name(const std::string& stored_name, std::set<std::string>& taken);
+// on every host: its whole name, read in the code page, made safe and
+// numbered apart from the names in `taken` (the kit's samples before it).
+std::string kit_folder_file_name(const std::string& stored_name, code_page page, std::set<std::string>& taken);
 
 // The folder of `output_directory` that the kit's files go to in a folder
 // per kit: the first of NAME, "NAME (2)", ... that this run hasn't taken
@@ -82,7 +82,7 @@ std::string kit_folder_file_name(const std::string& stored_name, std::set<std::s
 // but for case, a folder of another kit: passed over. The name is added to
 // `taken_this_run`.
 std::string choose_kit_folder(const std::string& kit_path, const std::string& kit_file_name,
-                              const std::string& output_directory,
+                              const std::string& output_directory, code_page page,
                               std::set<std::string>& taken_this_run);
 
 // The stored names of the kit's samples that hold data, in kit order, as

@@ -46,7 +46,7 @@ std::string file_name_for(kit_job& job, const std::string& sample_name)
         return utf8_from_host_name(output_name(sample_name));
     // In a kit's own folder nothing of the kit is lost to naming: samples
     // whose names come out the same are numbered.
-    return kit_folder_file_name(sample_name, job.names_taken);
+    return kit_folder_file_name(sample_name, job.settings.output.names_code_page, job.names_taken);
 }
 
 // A kit's folder is made only once it gets a file, so a kit that fails

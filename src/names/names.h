@@ -4,6 +4,7 @@
 // host, so a kit folder copies to any disk a musician takes it to.
 #pragma once
 
+#include "names/code_page.h"
 #include "names/text.h"
 
 #include <cstddef>
@@ -15,13 +16,13 @@ namespace zeverive {
 
 // ---- reading stored bytes -----------------------------------------------------
 
-// Valid UTF-8 that every program can show: byte sequences that are not
-// UTF-8 are read as Windows-1252, the code page of the kits' time, and
-// control characters, bytes Windows-1252 leaves undefined and
-// noncharacters become '_'.
-std::string display_name(std::string_view bytes);
+// Valid UTF-8 that every program can show: the bytes read in the code page
+// (under utf8, byte sequences that are not UTF-8 as Windows-1252, the code
+// page of the kits' time), and control characters, bytes left undefined
+// and noncharacters as '_'.
+std::string display_name(std::string_view bytes, code_page page);
 
-// The same reading, but every character kept as it is (control characters
+// The utf8 reading, but every character kept as it is (control characters
 // too, for the terminal rule to deal with): for printing names as UTF-8.
 std::string utf8_text(std::string_view bytes);
 
@@ -50,17 +51,21 @@ std::string kit_stem(const std::string& kit_file_name);
 inline constexpr std::size_t max_name_bytes = 255;
 
 // A name as every host can hold it and a user can see it, nothing of it
-// cut: its display name, with '_' for what Windows refuses in a name
-// (\ / : * ? " < > | and control characters) and for blanks and dots at
-// either end; an empty name becomes "unnamed"; a device name of Windows
-// (con, nul, com1, conin$, ...) gets a '_' in front. The same on every host.
-std::string safe_name(const std::string& name);
+// cut: its display name in the code page, with '_' for what Windows
+// refuses in a name (\ / : * ? " < > | and control characters) and for
+// blanks and dots at either end; an empty name becomes "unnamed"; a device
+// name of Windows (con, nul, com1, conin$, ...) gets a '_' in front. The
+// same on every host.
+std::string safe_name(const std::string& name, code_page page);
 
-// The file name for a sample in a kit's own folder: its whole name made
-// safe, with wav_ending appended unless it already ends so.
-std::string whole_output_name(const std::string& sample_name);
+// The file name for a sample in a kit's own folder: its whole name, read in
+// the kits' code page, made safe, with wav_ending appended unless it
+// already ends so.
+std::string whole_output_name(const std::string& sample_name, code_page page);
 
-// The folder name for a kit: its file name's stem made safe.
+// The folder name for a kit: its file name's stem made safe, read by the
+// utf8 rule whatever the kits' code page (the name is the disk's, not the
+// kit's).
 std::string kit_folder_name(const std::string& kit_file_name);
 
 // The longest start of the UTF-8 text that fits `max_bytes`, cut only

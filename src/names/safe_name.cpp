@@ -26,9 +26,9 @@ std::size_t stem_bytes(const std::string& name)
 
 }  // namespace
 
-std::string safe_name(const std::string& name)
+std::string safe_name(const std::string& name, code_page page)
 {
-    std::string safe = display_name(name);
+    std::string safe = display_name(name, page);
     for (char& c : safe) {
         if (refused_by_windows.find(c) != std::string_view::npos)
             c = '_';
@@ -46,15 +46,15 @@ std::string safe_name(const std::string& name)
     return safe;
 }
 
-std::string whole_output_name(const std::string& sample_name)
+std::string whole_output_name(const std::string& sample_name, code_page page)
 {
-    const std::string name = safe_name(sample_name);
+    const std::string name = safe_name(sample_name, page);
     return ends_in_wav(name) ? name : name + std::string(wav_ending);
 }
 
 std::string kit_folder_name(const std::string& kit_file_name)
 {
-    return safe_name(kit_stem(kit_file_name));
+    return safe_name(kit_stem(kit_file_name), code_page::utf8);
 }
 
 std::string shortened(std::string_view text, std::size_t max_bytes)

@@ -193,6 +193,12 @@ directory_result make_directories(const std::string& path, host_error& error);
 // are made in UTF-8 on every host.
 std::string utf8_from_host_name(const std::string& name);
 
+// The number of the code page in which the host reads the bytes of a file
+// name (Windows: the ANSI code page, or the OEM one where the program set
+// the file calls to it), for the names a run makes by default; 0 on hosts
+// that take a name's bytes as they are.
+unsigned host_code_page();
+
 // Whether the host takes the name for a device rather than a file (CON,
 // NUL, COM1 on Windows, with any extension); never on POSIX hosts.
 bool is_device_name(const std::string& name);

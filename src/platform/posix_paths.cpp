@@ -60,4 +60,9 @@ std::string utf8_from_host_name(const std::string& name)
     return name;
 }
 
+unsigned host_code_page()
+{
+    return 0;
+}
+
 }  // namespace zeverive

@@ -107,6 +107,11 @@ bool is_device_name(const std::string& name)
     return is_windows_device_name(name);
 }
 
+unsigned host_code_page()
+{
+    return windows::file_code_page() == CP_ACP ? GetACP() : GetOEMCP();
+}
+
 std::string utf8_from_host_name(const std::string& name)
 {
     const std::wstring wide = windows::wide_from_code_page(name);

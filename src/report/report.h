@@ -2,6 +2,7 @@
 // up to the exit status. Every line goes out through `say`.
 #pragma once
 
+#include "names/code_page.h"
 #include "platform/platform.h"
 
 #include <string>
@@ -24,6 +25,9 @@ bool stops_the_run(outcome result);
 struct output_settings {
     std::string directory;      // where the files go; empty for the current directory
     bool whole_names = false;   // a folder per kit: names made safe and whole, printed as UTF-8
+    // What the kits' stored names are read in for the names the run makes
+    // of them (under whole_names); what it prints of them keeps the utf8 rule.
+    code_page names_code_page = code_page::utf8;
     bool show_reasons = false;  // the host's reason after each failure line
     bool on_terminal = false;   // standard output is a terminal
 };

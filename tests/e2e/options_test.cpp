@@ -32,10 +32,13 @@ const std::string help_text =
     "                       drumgizmo, sf2, sfz, timidity, in any case (implies -k)\n"
     "  -m, --note-map=FILE  with -i: notes from FILE's lines 'NOTE PATTERN' first,\n"
     "                       then the General MIDI notes guessed from the names\n"
+    "  -c, --code-page=CP   the code page the kits' names were written in, for the\n"
+    "                       names -k makes: 1250 to 1258, 874, 932, 936, 949, 950,\n"
+    "                       437, 850, 866 or utf-8 (-V shows the default)\n"
     "  -l, --list           list each kit's samples (name, file, bytes, seconds;\n"
     "                       with -i also the note); write nothing\n"
     "  -t, --test           read every kit through and say whether it is intact;\n"
-    "                       write nothing (takes -v only)\n"
+    "                       write nothing (takes -v and -c only)\n"
     "  -r, --recover        go on past damage and past the count; write only whole\n"
     "                       entries (with -l: list what it would write)\n"
     "  -v, --verbose        after each failure, the system's reason\n"
@@ -104,6 +107,10 @@ TEST(command_line, every_option_works_by_each_of_its_names)
         {{{"-m", "map.txt"}, {"-mmap.txt"}, {"--note-map=map.txt"}, {"--note-map", "map.txt"}},
          {"-i", "sfz"},
          "o note 40 Electric Snare: sample 'kick'"},
+        // The kit's names are ASCII: -V, ending the parse, says what -c chose.
+        {{{"-c", "1251", "-V"}, {"-c1251", "-V"}, {"--code-page=1251", "-V"}, {"--code-page", "1251", "-V"}},
+         {},
+         lines("o names read in code page 1251\n")},
         {{{"-l"}, {"--list"}}, {}, "kick\tkick.wav\t8\t"},
         {{{"-t"}, {"--test"}}, {}, "-r recovers them"},
         {{{"-r"}, {"--recover"}}, {}, "o recovered 2 "},

@@ -7,6 +7,9 @@
 
 namespace {
 
+// Names read as 1.0 read them: UTF-8 where they are, else Windows-1252.
+constexpr zeverive::code_page utf8_rule = zeverive::code_page::utf8;
+
 struct display_case {
     std::string bytes;
     std::string expected;
@@ -21,7 +24,7 @@ class display_names : public testing::TestWithParam<display_case> {};
 
 TEST_P(display_names, are_utf8_with_nothing_invisible)
 {
-    EXPECT_EQ(zeverive::display_name(GetParam().bytes), GetParam().expected);
+    EXPECT_EQ(zeverive::display_name(GetParam().bytes, utf8_rule), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,10 +82,10 @@ TEST(display_name, of_every_one_and_two_byte_name_is_clean_utf8)
 {
     for (int first = 0; first < 256; ++first) {
         const std::string one(1, static_cast<char>(first));
-        ASSERT_TRUE(is_clean_utf8(zeverive::display_name(one))) << first;
+        ASSERT_TRUE(is_clean_utf8(zeverive::display_name(one, utf8_rule))) << first;
         for (int second = 0; second < 256; ++second) {
             const std::string two = one + static_cast<char>(second);
-            ASSERT_TRUE(is_clean_utf8(zeverive::display_name(two))) << first << " " << second;
+            ASSERT_TRUE(is_clean_utf8(zeverive::display_name(two, utf8_rule))) << first << " " << second;
         }
     }
 }
@@ -93,7 +96,7 @@ TEST(display_name, of_a_three_byte_lead_followed_by_anything_is_clean_utf8)
         for (int second = 0x80; second <= 0xBF; ++second) {
             for (int third = 0; third < 256; ++third) {
                 const std::string name = {static_cast<char>(lead), static_cast<char>(second), static_cast<char>(third)};
-                ASSERT_TRUE(is_clean_utf8(zeverive::display_name(name))) << lead << " " << second << " " << third;
+                ASSERT_TRUE(is_clean_utf8(zeverive::display_name(name, utf8_rule))) << lead << " " << second << " " << third;
             }
         }
     }
@@ -101,12 +104,12 @@ TEST(display_name, of_a_three_byte_lead_followed_by_anything_is_clean_utf8)
 
 TEST(sample_display_name, drops_wav_and_falls_back_on_the_file_name)
 {
-    EXPECT_EQ(zeverive::sample_display_name({"tom.wav", "tom.wav", 2}), "tom");
-    EXPECT_EQ(zeverive::sample_display_name({"Tom.WAV", "Tom.WAV", 2}), "Tom");
-    EXPECT_EQ(zeverive::sample_display_name({"claps\\clap", "clap.wav", 2}), "claps\\clap");
-    EXPECT_EQ(zeverive::sample_display_name({"", "unnamed.wav", 2}), "unnamed");
-    EXPECT_EQ(zeverive::sample_display_name({".wav", "_.wav", 2}), "_");
-    EXPECT_EQ(zeverive::sample_display_name({"\x01", "_.wav", 2}), "_");
+    EXPECT_EQ(zeverive::sample_display_name({"tom.wav", "tom.wav", 2}, utf8_rule), "tom");
+    EXPECT_EQ(zeverive::sample_display_name({"Tom.WAV", "Tom.WAV", 2}, utf8_rule), "Tom");
+    EXPECT_EQ(zeverive::sample_display_name({"claps\\clap", "clap.wav", 2}, utf8_rule), "claps\\clap");
+    EXPECT_EQ(zeverive::sample_display_name({"", "unnamed.wav", 2}, utf8_rule), "unnamed");
+    EXPECT_EQ(zeverive::sample_display_name({".wav", "_.wav", 2}, utf8_rule), "_");
+    EXPECT_EQ(zeverive::sample_display_name({"\x01", "_.wav", 2}, utf8_rule), "_");
 }
 
 TEST(xml_escaped, turns_every_special_character_into_an_entity)

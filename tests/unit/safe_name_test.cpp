@@ -14,6 +14,9 @@
 
 namespace {
 
+// Names read as 1.0 read them: UTF-8 where they are, else Windows-1252.
+constexpr zeverive::code_page utf8_rule = zeverive::code_page::utf8;
+
 struct name_case {
     std::string name;
     std::string safe;
@@ -28,7 +31,7 @@ class safe_name_cases : public testing::TestWithParam<name_case> {};
 
 TEST_P(safe_name_cases, keep_the_whole_name_readable_and_holdable)
 {
-    EXPECT_EQ(zeverive::safe_name(GetParam().name), GetParam().safe);
+    EXPECT_EQ(zeverive::safe_name(GetParam().name, utf8_rule), GetParam().safe);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,10 +72,10 @@ TEST(windows_device_name, is_a_device_name_as_windows_reads_it)
 
 TEST(whole_output_name, appends_wav_unless_the_name_ends_so)
 {
-    EXPECT_EQ(zeverive::whole_output_name("kick"), "kick.wav");
-    EXPECT_EQ(zeverive::whole_output_name("drums\\kick.WAV"), "drums_kick.WAV");
-    EXPECT_EQ(zeverive::whole_output_name("kick."), "kick_.wav");
-    EXPECT_EQ(zeverive::whole_output_name(""), "unnamed.wav");
+    EXPECT_EQ(zeverive::whole_output_name("kick", utf8_rule), "kick.wav");
+    EXPECT_EQ(zeverive::whole_output_name("drums\\kick.WAV", utf8_rule), "drums_kick.WAV");
+    EXPECT_EQ(zeverive::whole_output_name("kick.", utf8_rule), "kick_.wav");
+    EXPECT_EQ(zeverive::whole_output_name("", utf8_rule), "unnamed.wav");
 }
 
 TEST(unique_name, numbers_each_name_that_was_taken_before_the_wav_ending)
@@ -138,7 +141,7 @@ TEST(display_name, reads_every_windows_1252_byte_from_0x80_to_0x9f)
         "\u02dc", "\u2122", "\u0161", "\u203a", "\u0153", "_",      "\u017e", "\u0178"};
     for (int byte = 0x80; byte <= 0x9f; ++byte) {
         SCOPED_TRACE(byte);
-        EXPECT_EQ(zeverive::display_name(std::string(1, static_cast<char>(byte))), expected[byte - 0x80]);
+        EXPECT_EQ(zeverive::display_name(std::string(1, static_cast<char>(byte)), utf8_rule), expected[byte - 0x80]);
         EXPECT_EQ(zeverive::utf8_text(std::string(1, static_cast<char>(byte))), expected[byte - 0x80]);
     }
 }
