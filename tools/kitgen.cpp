@@ -4,9 +4,11 @@
 //   zeverive-kitgen demo OUT.drumkit
 //   zeverive-kitgen synthetic OUT.drumkit SAMPLES BYTES_PER_SAMPLE [NAME_PREFIX]
 //   zeverive-kitgen seeds DIRECTORY
+//   zeverive-kitgen code-pages DIRECTORY
 #include "demo_kit.h"
 #include "kit/format.h"
 #include "kit_builder.h"
+#include "stored_names.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -88,7 +90,8 @@ int usage()
     std::fprintf(stderr,
                  "usage: zeverive-kitgen demo OUT.drumkit\n"
                  "       zeverive-kitgen synthetic OUT.drumkit SAMPLES BYTES_PER_SAMPLE [NAME_PREFIX]\n"
-                 "       zeverive-kitgen seeds DIRECTORY\n");
+                 "       zeverive-kitgen seeds DIRECTORY\n"
+                 "       zeverive-kitgen code-pages DIRECTORY\n");
     return 2;
 }
 
@@ -132,6 +135,19 @@ bool write_synthetic(const std::string& path, unsigned long samples,
     return std::fclose(file) == 0 && written;
 }
 
+// A kit of the tests' stored names for each code page, names-CP.drumkit.
+int write_code_page_kits(const std::string& directory)
+{
+    for (const std::string& page : kit_builder::stored_name_code_pages()) {
+        const std::string path = directory + "/" + kit_builder::code_page_kit_file(page);
+        if (!kit_builder::write_file(path, kit_builder::build(kit_builder::code_page_kit(page)))) {
+            std::fprintf(stderr, "zeverive-kitgen: can't write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 bool write_demo(const std::string& path)
 {
     return kit_builder::write_file(path, kit_builder::build(kit_builder::demo_kit()));
@@ -147,6 +163,8 @@ int main(int argc, char** argv)
     const std::string out = argv[2];
     if (mode == "seeds" && argc == 3)
         return write_seeds(out);
+    if (mode == "code-pages" && argc == 3)
+        return write_code_page_kits(out);
     bool written = false;
     if (mode == "demo" && argc == 3) {
         written = write_demo(out);

@@ -60,9 +60,10 @@ std::string directory_prefix(const std::string& pattern);
 
 enum class note_map_read { read, refused };
 
-// The user's note map, read from `path` before the first kit; refused: the
-// line that says why (the file's reason, or its bad line) has been printed.
-note_map_read read_note_map(const std::string& path, note_map& map);
+// The user's note map, read from `path` before the first kit, its bytes
+// that are not UTF-8 read in the kits' code page; refused: the line that
+// says why (the file's reason, or its bad line) has been printed.
+note_map_read read_note_map(const std::string& path, code_page page, note_map& map);
 
 exit_status run(int argument_count, char** arguments);
 

@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include "names/names.h"
 #include "platform/platform.h"
 #include "report/report.h"
 
@@ -20,7 +21,7 @@ output_settings shown_on_this_output()
 
 }  // namespace
 
-note_map_read read_note_map(const std::string& path, note_map& map)
+note_map_read read_note_map(const std::string& path, code_page page, note_map& map)
 {
     const output_settings settings = shown_on_this_output();
     const std::string shown_path = shown(path, settings);
@@ -49,7 +50,9 @@ note_map_read read_note_map(const std::string& path, note_map& map)
         say("- can't read the note map '%s': %s.\n", shown_path.c_str(), reason.c_str());
         return note_map_read::refused;
     }
-    const parsed_note_map parsed = parse_note_map(note_map_text(text));
+    // Written in the system's editor, a map is UTF-8 or the kits' own code
+    // page: either way its patterns meet the names read in that page.
+    const parsed_note_map parsed = parse_note_map(note_map_text(text, page));
     switch (parsed.result) {
     case note_map_result::read:
         map = parsed.lines;

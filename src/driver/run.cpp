@@ -296,7 +296,7 @@ exit_status run_batch(const command_line& command)
     // The largest block the run allocates: a sample's WAV file, whole.
     prepare_host(static_cast<int>(exit_status::interrupted), wav_header_bytes + kit_format::max_data_bytes);
     note_map user_notes;
-    if (!command.note_map_path.empty() && read_note_map(command.note_map_path, user_notes) == note_map_read::refused)
+    if (!command.note_map_path.empty() && read_note_map(command.note_map_path, command.names_code_page, user_notes) == note_map_read::refused)
         return exit_status::usage;
     const kit_settings settings = settings_for(command);
     // A shell that expands wildcards hands over many names: each is a

@@ -132,8 +132,9 @@ parsed_note_map parse_note_map(std::string_view text);
 
 // The text of a map file as UTF-8: read in its byte order mark's encoding
 // (UTF-8, UTF-16 LE or BE); without one, as UTF-8 when it is valid UTF-8 as
-// a whole, else wholly as Windows-1252, as the kits' names are read.
-std::string note_map_text(std::string_view file_bytes);
+// a whole, else wholly in the code page the kits' names are read in
+// (under utf8 as Windows-1252).
+std::string note_map_text(std::string_view file_bytes, code_page page);
 
 // The first line whose pattern matches the name (UTF-8) as a whole, in any
 // case as the kit folders fold it (fold_case), as an index into the map;

@@ -1,6 +1,7 @@
 // A user's note map: "NOTE PATTERN" lines that come before the table.
 #include "instrument/instrument.h"
 
+#include "names/names.h"
 #include "names/text.h"
 #include "names/utf8.h"
 
@@ -145,7 +146,7 @@ std::optional<std::uint8_t> chosen_note(const note_map& map, std::string_view na
     return map[*line].note;
 }
 
-std::string note_map_text(std::string_view file_bytes)
+std::string note_map_text(std::string_view file_bytes, code_page page)
 {
     if (file_bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return std::string(file_bytes.substr(3));
@@ -155,10 +156,7 @@ std::string note_map_text(std::string_view file_bytes)
     if (is_utf8(file_bytes))
         return std::string(file_bytes);
     // Not UTF-8 as a whole: every byte is a character of the kits' code page.
-    std::string text;
-    for (const char byte : file_bytes)
-        text += static_cast<unsigned char>(byte) < 0x80 ? std::string(1, byte) : utf8_text(std::string(1, byte));
-    return text;
+    return written_text(file_bytes, page);
 }
 
 }  // namespace zeverive

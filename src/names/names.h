@@ -26,6 +26,11 @@ std::string display_name(std::string_view bytes, code_page page);
 // too, for the terminal rule to deal with): for printing names as UTF-8.
 std::string utf8_text(std::string_view bytes);
 
+// Text a user wrote about names (a note map) that is not UTF-8 as a whole,
+// as UTF-8: every byte read in the code page alone (under utf8 as
+// Windows-1252), what the page leaves undefined as '_'.
+std::string written_text(std::string_view bytes, code_page page);
+
 // ---- names without kit folders -----------------------------------------------
 
 // The ending of every sample's file, which the names add where a sample's

@@ -456,6 +456,58 @@ void expect_tree(const std::string& directory, const std::map<std::string, bytes
     expect_same_files(directory, files_under(directory), expected);
 }
 
+std::map<std::string, bytes> code_page_kit_tree(const std::string& code_page)
+{
+    const std::string kit_file = kit_builder::code_page_kit_file(code_page);
+    const std::string folder = kit_file.substr(0, kit_file.rfind('.'));
+    std::map<std::string, bytes> tree;
+    std::uint32_t i = 0;
+    for (const kit_builder::stored_name& name : kit_builder::stored_names_in(code_page)) {
+        tree[folder + "/" + name.utf8 + ".wav"] = wav_file(kit_builder::pcm(2 + i, i + 1));
+        ++i;
+    }
+    return tree;
+}
+
+namespace {
+
+std::vector<std::string> output_lines(const std::string& output)
+{
+    std::vector<std::string> found;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        found.push_back(line);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> listed_notes(const std::string& output)
+{
+    std::vector<std::string> notes;
+    for (const std::string& line : output_lines(output)) {
+        std::size_t tab = std::string::npos;
+        for (int field = 0; field < 4 && (tab = line.find('\t', tab + 1)) != std::string::npos; ++field) {
+            if (field == 3)
+                notes.push_back(line.substr(tab + 1));
+        }
+    }
+    return notes;
+}
+
+std::vector<std::string> written_notes(const std::string& output)
+{
+    std::vector<std::string> notes;
+    for (const std::string& line : output_lines(output)) {
+        if (line.starts_with("o note "))
+            notes.push_back(line.substr(7, line.find(": sample '") - 7));
+    }
+    return notes;
+}
+
 void expect_readable_wavs(const std::string& directory)
 {
     std::vector<std::string> wavs;

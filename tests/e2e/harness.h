@@ -10,6 +10,7 @@
 #pragma once
 
 #include "kit_builder.h"
+#include "stored_names.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,17 @@ private:
 
 bytes read_file(const std::string& path);
 bytes wav_file(const bytes& data);  // the header the tool must write, then data
+
+// What -k makes of kit_builder::code_page_kit(code_page) read in its code
+// page: each sample's file in the kit's folder ("names-1251/...wav") and
+// its bytes.
+std::map<std::string, bytes> code_page_kit_tree(const std::string& code_page);
+
+// The notes a listing with -i gives (its fifth fields) and the notes a
+// conversion says it wrote ("o note ..." lines), each "NOTE[ NAME]", in
+// kit order.
+std::vector<std::string> listed_notes(const std::string& output);
+std::vector<std::string> written_notes(const std::string& output);
 
 // Every regular file in the directory (not below it) and its content.
 std::map<std::string, bytes> files_in(const std::string& directory);

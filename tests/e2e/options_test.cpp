@@ -74,7 +74,7 @@ TEST(command_line, help_and_version_exit_0)
     }
     for (const std::string option : {"-V", "--version", "-kV"}) {
         const run_result result = dir.run({option});
-        EXPECT_EQ(result.output, lines("ZEVERIVE 1.0\nhttps://zeverive.example.org\n"));
+        EXPECT_EQ(result.output, lines("ZEVERIVE 1.0\nhttps://zeverive.example.org\no names read as utf-8\n"));
         EXPECT_EQ(result.exit_status, 0);
     }
     expect_files(dir.work(), {});

@@ -654,12 +654,13 @@ const std::string cafe_1252 = "Caf\xe9 snare";   // as a kit of the time stores 
 const std::string cafe_utf8 = "Caf\xc3\xa9 snare";
 const std::string katakana_so = "\xe3\x82\xbd";  // "ソ", stored in UTF-8
 
-// Under -k every name is the kit's, on every system: a kit's folder is its
-// file name as Windows gives it, a sample's file the Windows-1252 reading of
-// its stored bytes (UTF-8 where they are that), the -d folder the command
-// line as typed, and the instrument file names exactly those files. A
-// Russian, a Western and a Japanese system make the same tree and log.
-TEST_F(windows_only, kit_folder_names_are_the_same_under_every_code_page)
+// Under -k every name is the kit's, on every system, for one code page of
+// the kits: a kit's folder is its file name as Windows gives it, a
+// sample's file its stored bytes read in that code page (here utf-8: UTF-8
+// where they are that, else Windows-1252), the -d folder the command line
+// as typed, and the instrument file names exactly those files. A Russian,
+// a Western and a Japanese system make the same tree and log.
+TEST_F(windows_only, kit_folder_names_are_the_same_on_every_system_for_one_code_page)
 {
     NEED_LOCALES();
     // Katakana that 1252 and 1251 lack, and a drum outside every code page.
@@ -677,7 +678,7 @@ TEST_F(windows_only, kit_folder_names_are_the_same_under_every_code_page)
         dir.write_kit("kits/" + table_ja + ".drumkit", japanese);
 
         const run_result result =
-            dir.run({"-k", "-i", "hydrogen", "-d", output, "kits\\*.drumkit"}, in_locale(locale));
+            dir.run({"-k", "-c", "utf-8", "-i", "hydrogen", "-d", output, "kits\\*.drumkit"}, in_locale(locale));
 
         EXPECT_EQ(result.exit_status, 0) << result.output;
         const std::vector<std::string> log = blocks_of(result.output);
@@ -714,6 +715,107 @@ TEST_F(windows_only, kit_folder_names_are_the_same_under_every_code_page)
             EXPECT_TRUE(tree == first_tree) << "the tree differs from " << system_locales.front().name;
             EXPECT_EQ(log, first_log);
         }
+    }
+}
+
+// Without an option a system reads the kits' names in its own code page,
+// as it names files without -k: a Russian one a kit of Russian names, a
+// Japanese one a kit of Japanese names, each as its maker wrote them; a
+// Western one keeps the names of 1.0, those of -c utf-8. -V says which.
+TEST_F(windows_only, kit_folders_read_names_in_the_systems_code_page_by_default)
+{
+    NEED_LOCALES();
+    struct system_case {
+        const system_locale& locale;
+        std::string own_kit;  // the code page of the kit it reads right; empty for 1.0's rule
+        std::string version_line;
+    };
+    for (const system_case& c : {system_case{system_locales[0], "", "o names read as utf-8\n"},
+                                 system_case{system_locales[1], "1251", "o names read in code page 1251\n"},
+                                 system_case{system_locales[2], "932", "o names read in code page 932\n"}}) {
+        SCOPED_TRACE(c.locale.name);
+        scratch dir;
+        for (const std::string page : {"1251", "932"})
+            dir.write_kit("kits/" + kit_builder::code_page_kit_file(page), kit_builder::code_page_kit(page));
+
+        const run_result by_default = dir.run({"-k", "-d", "out", "kits\\*.drumkit"}, in_locale(c.locale));
+        const run_result as_before = dir.run({"-k", "-c", "utf-8", "-d", "before", "kits\\*.drumkit"},
+                                             in_locale(c.locale));
+        const run_result version = dir.run({"-V"}, in_locale(c.locale));
+
+        EXPECT_EQ(by_default.exit_status, 0) << by_default.output;
+        const std::map<std::string, bytes> tree = files_under(dir.path("out"));
+        if (c.own_kit.empty()) {
+            EXPECT_TRUE(tree == files_under(dir.path("before")));
+        } else {
+            std::map<std::string, bytes> own;
+            const std::string folder = "names-" + c.own_kit + "/";
+            for (const auto& [name, content] : tree) {
+                if (name.starts_with(folder))
+                    own[name] = content;
+            }
+            EXPECT_TRUE(own == code_page_kit_tree(c.own_kit)) << testing::PrintToString(tree);
+        }
+        EXPECT_EQ(version.output, lines("ZEVERIVE 1.0\nhttps://zeverive.example.org\n" + c.version_line));
+    }
+}
+
+// Under -c the system makes no difference: each page's kit of the names
+// table gets its makers' names, and every kit the same names, on a
+// Western, a Russian and a Japanese system alike.
+TEST_F(windows_only, every_code_page_reads_every_kit_alike_on_every_system)
+{
+    NEED_LOCALES();
+    scratch dir;
+    const std::vector<std::string> pages = kit_builder::stored_name_code_pages();
+    for (const std::string& page : pages)
+        dir.write_kit("kits/" + kit_builder::code_page_kit_file(page), kit_builder::code_page_kit(page));
+    std::map<std::string, std::map<std::string, bytes>> western;
+    for (const system_locale& locale : system_locales) {
+        for (const std::string& page : pages) {
+            SCOPED_TRACE(std::string(locale.name) + ", -c " + page);
+            const std::string out = "out-" + std::to_string(locale.code_page) + "-" + page;
+            const run_result result = dir.run({"-k", "-c", page, "-d", out, "kits\\*.drumkit"}, in_locale(locale));
+            EXPECT_EQ(result.exit_status, 0) << result.output;
+            const std::map<std::string, bytes> tree = files_under(dir.path(out));
+            for (const auto& [name, content] : code_page_kit_tree(page))
+                EXPECT_TRUE(tree.count(name) == 1 && tree.at(name) == content) << name;
+            if (&locale == &system_locales.front()) {
+                western[page] = tree;
+            } else {
+                EXPECT_TRUE(tree == western[page]);
+            }
+        }
+    }
+}
+
+// The notes a listing shows are the notes the conversion writes, on every
+// system, with the system's default reading of the names.
+TEST_F(windows_only, a_listing_with_a_note_map_shows_the_conversions_notes_on_every_system)
+{
+    NEED_LOCALES();
+    const kit names{.entries = {{cafe_1252, pcm(3, 1)}, {"Caf\xc3\xa9 kick", pcm(4, 2)},
+                                {"\xc1\xee\xf7\xea\xe0", pcm(5, 3)}, {"\x83\x6f\x83\x58", pcm(6, 4)}}};
+    const std::string map = "61 Caf\xc3\xa9 s*\n62 caf? KICK\n63 \xd0\x91*\n64 \xe3\x83\x90?\n";
+    for (const system_locale& locale : system_locales) {
+        SCOPED_TRACE(locale.name);
+        scratch dir;
+        dir.write_kit("k.drumkit", names);
+        dir.write("k.map", bytes(map.begin(), map.end()));
+
+        const run_result listed = dir.run({"-l", "-i", "sfz", "-m", "k.map", "k.drumkit"}, in_locale(locale));
+        const run_result converted = dir.run({"-i", "sfz", "-m", "k.map", "k.drumkit"}, in_locale(locale));
+
+        EXPECT_EQ(listed.exit_status, 0) << listed.output;
+        EXPECT_EQ(listed_notes(listed.output).size(), 4u) << listed.output;
+        EXPECT_EQ(listed_notes(listed.output), written_notes(converted.output)) << converted.output;
+        // Each system's own names meet the map's lines for them.
+        const std::map<int, std::pair<std::size_t, std::string>> own_note = {
+            {1252, {0, "61 Low Bongo"}}, {1251, {2, "63 Open Hi Conga"}}, {932, {3, "64 Low Conga"}}};
+        const auto& [sample, note] = own_note.at(locale.code_page);
+        const std::vector<std::string> notes = listed_notes(listed.output);
+        ASSERT_GT(notes.size(), sample);
+        EXPECT_EQ(notes[sample], note);
     }
 }
 

@@ -83,4 +83,20 @@ std::vector<stored_name> stored_names_in(const std::string& code_page)
     return names;
 }
 
+kit code_page_kit(const std::string& code_page)
+{
+    kit names;
+    std::uint32_t i = 0;
+    for (const stored_name& name : stored_names_in(code_page)) {
+        names.entries.push_back({name.stored, pcm(2 + i, i + 1)});
+        ++i;
+    }
+    return names;
+}
+
+std::string code_page_kit_file(const std::string& code_page)
+{
+    return "names-" + code_page + ".drumkit";
+}
+
 }  // namespace kit_builder

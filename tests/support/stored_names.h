@@ -4,6 +4,8 @@
 // page's kits, so every host is held to the same reading.
 #pragma once
 
+#include "kit_builder.h"
+
 #include <string>
 #include <vector>
 
@@ -24,7 +26,12 @@ const std::vector<stored_name>& stored_names();
 // The code pages of the table, each once, in its order.
 std::vector<std::string> stored_name_code_pages();
 
-// The names of one code page, as kit entries would take them.
+// The names of one code page, in the table's order.
 std::vector<stored_name> stored_names_in(const std::string& code_page);
+
+// A kit of one sample for each of those names, in that order, each of
+// pcm(2 + i, i + 1) for the i-th; its file is code_page_kit_file(code_page).
+kit code_page_kit(const std::string& code_page);
+std::string code_page_kit_file(const std::string& code_page);
 
 }  // namespace kit_builder

@@ -320,7 +320,7 @@ TEST(note_map_text, reads_a_file_in_its_byte_order_marks_encoding)
         {"\xC3\xA9 \xE9", "\xC3\x83\xC2\xA9 \xC3\xA9"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(zeverive::note_map_text(c.bytes), c.text) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(zeverive::note_map_text(c.bytes, zeverive::code_page::utf8), c.text) << testing::PrintToString(c.bytes);
 }
 
 TEST(note_map_text, makes_a_notepad_and_a_powershell_map_readable)
@@ -328,7 +328,7 @@ TEST(note_map_text, makes_a_notepad_and_a_powershell_map_readable)
     const std::string notepad = "\xEF\xBB\xBF" "38 Snare*\r\n";
     const std::string powershell = bytes_of("\xFF\xFE" "3\0" "8\0 \0S\0n\0a\0r\0e\0*\0\r\0\n\0");
     for (const std::string& bytes : {notepad, powershell}) {
-        const zeverive::parsed_note_map parsed = zeverive::parse_note_map(zeverive::note_map_text(bytes));
+        const zeverive::parsed_note_map parsed = zeverive::parse_note_map(zeverive::note_map_text(bytes, zeverive::code_page::utf8));
         ASSERT_EQ(parsed.result, zeverive::note_map_result::read) << testing::PrintToString(bytes);
         ASSERT_EQ(parsed.lines.size(), 1u);
         EXPECT_EQ(parsed.lines[0].note, 38);
