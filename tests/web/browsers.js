@@ -113,8 +113,10 @@ async function chromium(options) {
     const browser = await launcher.launch({ executablePath: options.chromium, args: ['--no-sandbox'] });
     return {
         name: 'chromium',
-        async newPage({ viewport, colorScheme } = {}) {
-            const context = await browser.newContext({ acceptDownloads: true, viewport, colorScheme });
+        // The browser's language picks the kits' code page: a Western
+        // user's unless the case says otherwise.
+        async newPage({ viewport, colorScheme, locale = 'en-US' } = {}) {
+            const context = await browser.newContext({ acceptDownloads: true, viewport, colorScheme, locale });
             const page = await context.newPage();
             const problems = watchPage(page);
             const handle = {

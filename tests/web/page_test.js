@@ -7,8 +7,8 @@
 //        --modules web/node_modules --scratch DIR [--screenshot FILE]
 //        [--chromium BIN] [--firefox BIN] [--webkitdriver BIN --minibrowser BIN]
 //
-// CASE: conversion, drop, notes, play, keyboard or layout. Every case fails when
-// the page asks for anything but file:, data: and blob: URLs or logs an
+// CASE: conversion, drop, notes, play, keyboard, layout or codepages. Every case
+// fails when the page asks for anything but file:, data: and blob: URLs or logs an
 // error. Exits 77 (a skip) when the browser's driver module can't be loaded.
 
 const assert = require('node:assert/strict');
@@ -781,6 +781,74 @@ function file(folder, name, text) {
     return path.join(folder, name);
 }
 
+// The kits' language: the choice starts from the browser's language and is
+// kept; under each code page the zip is `zeverive -c CP -i ...`'s folders
+// and the table names the samples as their makers wrote them, the names
+// the tool's table of stored names holds.
+const chosenCodePage = () => document.getElementById('code-page').value;
+
+async function codePagesCase(options, browser) {
+    const scratch = options.scratch;
+    fs.rmSync(scratch, { recursive: true, force: true });
+    const made = path.join(scratch, 'kits');
+    fs.mkdirSync(made, { recursive: true });
+    assert.equal(run(options.kitgen, ['code-pages', made]).status, 0, 'zeverive-kitgen code-pages failed');
+    const kitFiles = fs.readdirSync(made).filter((name) => name.endsWith('.drumkit')).sort(comparePaths);
+    const picked = kitFiles.map((name) => path.join(made, name));
+    const kitArgs = ['--', ...kitFiles.map((name) => 'kits/' + name)];
+
+    // A fresh browser for each language: nothing stored yet.
+    const startsAt = {
+        'en-US': 'utf-8', 'pt-BR': 'utf-8', 'ru-RU': '1251', uk: '1251', 'sr-Latn-RS': '1251', ja: '932',
+        'zh-CN': '936', 'zh-SG': '936', 'zh-TW': '950', 'zh-HK': '950', zh: 'utf-8', 'ko-KR': '949',
+        el: '1253', 'pl-PL': '1250', ro: '1250', 'tr-TR': '1254', az: '1254', he: '1255', 'ar-EG': '1256',
+        fa: '1256', lt: '1257', et: '1257', vi: '1258', th: '874',
+    };
+    for (const [locale, codePage] of Object.entries(startsAt)) {
+        const { page } = await openPage(options, browser, { locale });
+        assert.equal(await page.evaluate(chosenCodePage), codePage, `a browser in ${locale} starts at ${codePage}`);
+        assert.equal(await page.raw.isVisible('#code-page'), true);
+        assert.deepEqual(await page.problems(), []);
+        await page.close();
+    }
+
+    const { page } = await openPage(options, browser, { locale: 'ru-RU' });
+    await choose(page, picked);
+    for (const codePage of ['1251', '932', 'utf-8']) {
+        if (await page.evaluate(chosenCodePage) !== codePage) {
+            const before = await conversionsDone(page);
+            await page.raw.selectOption('#code-page', codePage);
+            await waitForConversion(page, before);
+        }
+        const native = path.join(scratch, 'native-' + codePage);
+        fs.mkdirSync(native, { recursive: true });
+        fs.cpSync(made, path.join(native, 'kits'), { recursive: true });
+        const choice = codePage === 'utf-8' ? [] : ['-c', codePage];
+        const conversion = run(options.zeverive, ['-i', formats, ...choice, '-d', 'zeverive-kits', ...kitArgs], native);
+        assert.equal(conversion.status, 0, `the native run with -c ${codePage} failed`);
+        const written = tree(path.join(native, 'zeverive-kits'));
+        const zip = zipEntries(await download(page, () => page.click('#download'),
+            path.join(scratch, `page-${codePage}.zip`)));
+        assert.deepEqual([...zip.keys()].sort(), [...written.keys()].sort(),
+            `under ${codePage} the zip holds other paths than zeverive -c ${codePage}`);
+        for (const [name, bytes] of written)
+            if (bytes !== null)
+                assert.ok(zip.get(name).equals(bytes), `${name} in the zip differs under ${codePage}`);
+
+        // The table's kit of this code page: each name as its file has it.
+        const own = (await readCards(page)).find((card) => card.path === `names-${codePage}.drumkit`);
+        assert.ok(own && own.rows.length > 0, `no table for the kit of ${codePage}`);
+        for (const row of own.rows)
+            assert.equal(row.name + '.wav', row.file, `under ${codePage} the table names ${row.file} otherwise`);
+    }
+    // Kept for the next visit.
+    await page.raw.selectOption('#code-page', '932');
+    await page.raw.reload();
+    await page.waitFor(() => document.body.dataset.ready === 'true', null, 30000);
+    assert.equal(await page.evaluate(chosenCodePage), '932', 'the choice is not kept');
+    return page;
+}
+
 // A sample played from its button: the audio element gets the sample, as
 // long as the listing says it is.
 async function playCase(options, browser) {
@@ -954,7 +1022,8 @@ async function runCase(options, browser) {
         await layoutCase(options, browser);
         return;
     }
-    const cases = { conversion: conversionCase, drop: dropCase, notes: notesCase, play: playCase, keyboard: keyboardCase };
+    const cases = { conversion: conversionCase, drop: dropCase, notes: notesCase, play: playCase, keyboard: keyboardCase,
+                    codepages: codePagesCase };
     const test = cases[options.case];
     if (!test)
         throw new Error(`no case ${options.case}`);

@@ -9,6 +9,7 @@ const page = {
     requests: new Map(),
     nextRequest: 1,
     knowsTestMode: false,
+    knowsCodePages: false,
     kits: [],          // the kits chosen, sorted by path
     generation: 0,     // bumped by every new choice; older runs are dropped
     converted: false,  // the worker holds the last conversion's files
@@ -255,8 +256,62 @@ function chosenFormats() {
     return Array.from(document.querySelectorAll('input[name="format"]:checked'), (box) => box.value);
 }
 
+// ---- the kits' language ------------------------------------------------------
+
+// The code page a browser's language suggests: that of the Windows systems
+// of the language, where the table has it; the rule of 1.0 elsewhere.
+const codePageOfLanguage = {
+    ru: '1251', uk: '1251', be: '1251', bg: '1251', sr: '1251', mk: '1251',
+    ja: '932', ko: '949', el: '1253',
+    pl: '1250', cs: '1250', sk: '1250', hu: '1250', sl: '1250', hr: '1250', ro: '1250',
+    tr: '1254', az: '1254', he: '1255', ar: '1256', fa: '1256',
+    lt: '1257', lv: '1257', et: '1257', vi: '1258', th: '874',
+};
+const codePageOfChineseRegion = { cn: '936', sg: '936', tw: '950', hk: '950' };
+
+function languageCodePage(language) {
+    const parts = String(language || '').toLowerCase().split(/[-_]/);
+    if (parts[0] === 'zh') {
+        const region = parts.slice(1).find((part) => part in codePageOfChineseRegion);
+        return region ? codePageOfChineseRegion[region] : 'utf-8';
+    }
+    return codePageOfLanguage[parts[0]] || 'utf-8';
+}
+
+const codePageKey = 'zeverive.codePage';
+
+// Where the browser allows no storage (some do from file://), the page
+// starts from the browser's language every time.
+function storedCodePage() {
+    try {
+        return window.localStorage.getItem(codePageKey);
+    } catch {
+        return null;
+    }
+}
+
+function storeCodePage(codePage) {
+    try {
+        window.localStorage.setItem(codePageKey, codePage);
+    } catch {
+        // Not kept: the next visit starts from the browser's language.
+    }
+}
+
+function startCodePage() {
+    const select = element('code-page');
+    const known = (value) => Array.from(select.options).some((option) => option.value === value);
+    const stored = storedCodePage();
+    select.value = stored && known(stored) ? stored : languageCodePage(navigator.language);
+}
+
+function chosenCodePage() {
+    return page.knowsCodePages ? element('code-page').value : 'utf-8';
+}
+
 // The options of a run: with formats, as `zeverive -i FORMATS`; without, as
-// `zeverive -k`; and -r when recovery is asked for.
+// `zeverive -k`; -c for kits of another code page than the rule of 1.0;
+// and -r when recovery is asked for.
 const noteMapPath = '/note-map.txt';
 
 function folderOptions() {
@@ -264,9 +319,32 @@ function folderOptions() {
     const options = formats.length ? ['-i', formats.join(',')] : ['-k'];
     if (formats.length && page.noteMap !== null)
         options.push('-m', noteMapPath);
-    if (page.knowsTestMode && element('recover').checked)
+    const codePage = chosenCodePage();
+    if (codePage !== 'utf-8')
+        options.push('-c', codePage);
+    const recover = page.knowsTestMode && element('recover').checked;
+    if (recover)
         options.push('-r');
-    return { formats, options };
+    return { formats, options, codePage, recover };
+}
+
+// Each kit's sample names as its folder reads them in the code page: the
+// listing prints stored names as 1.0 read them, so a plain listing gives
+// their bytes and the tool's own tables read them.
+async function namesInCodePage(codePage, recover, kits) {
+    const listing = await runTool(['-l', ...(recover ? ['-r'] : []), ...kitArguments(kits)], kits);
+    const stored = [];
+    const byPath = new Map();
+    for (const section of splitRun(listing.log).kits) {
+        const fields = section.lines.map(byteFields).filter((line) => line.length === 4).map((line) => line[0]);
+        byPath.set(section.path, { first: stored.length, count: fields.length });
+        stored.push(...fields);
+    }
+    const reply = await ask({ type: 'names', codePage, names: stored });
+    const names = new Map();
+    for (const [path, { first, count }] of byPath)
+        names.set(path, reply.names.slice(first, first + count));
+    return names;
 }
 
 const kitArguments = (kits) => ['--', ...kits.map((kit) => 'kits/' + kit.mountName)];
@@ -314,7 +392,7 @@ async function convert(chosenAt = performance.now()) {
             return;
         const readable = kits.filter((kit) => !kit.unreadable);
         assignMountNames(readable);
-        const { formats, options } = folderOptions();
+        const { formats, options, codePage, recover } = folderOptions();
         const kitBytes = readable.reduce((sum, kit) => sum + kit.size, 0);
         await holdKits(readable, stale);
         if (stale())
@@ -333,6 +411,9 @@ async function convert(chosenAt = performance.now()) {
             element('note-map-name').textContent = 'Notes: guessed from the names.';
             throw new Error(said);
         }
+        const names = codePage === 'utf-8' ? null : await namesInCodePage(codePage, recover, readable);
+        if (stale())
+            return;
         let testing = null;
         if (page.knowsTestMode) {
             phase.name = 'testing';
@@ -355,7 +436,7 @@ async function convert(chosenAt = performance.now()) {
         if (page.readInPage)
             await ask({ type: 'release' });
         page.converted = conversion.status >= 0;
-        const states = showKits(kits, listing, testing, conversion);
+        const states = showKits(kits, listing, testing, conversion, names);
         // Notes chosen on the page before this run hold for it too.
         for (const kit of readable)
             if (page.noteChanges.has(kit.path) && formats.length && page.converted)
@@ -459,7 +540,9 @@ function make(tag, properties = {}, ...children) {
     return node;
 }
 
-function showKits(kits, listing, testing, conversion) {
+// names: each kit's sample names read in the chosen code page, by path;
+// null for the rule of 1.0, which the listing prints.
+function showKits(kits, listing, testing, conversion, names) {
     const listed = sectionsByPath(listing);
     const tested = testing ? sectionsByPath(testing) : new Map();
     const convertedKits = sectionsByPath(conversion);
@@ -469,7 +552,7 @@ function showKits(kits, listing, testing, conversion) {
     kits.forEach((kit, index) => {
         const toolPath = 'kits/' + kit.mountName;
         list.append(kitCard(kit, index, listed.get(toolPath), tested.get(toolPath),
-                            convertedKits.get(toolPath), waves));
+                            convertedKits.get(toolPath), waves, names?.get(toolPath)));
     });
     return Array.from(list.children, (card) => card.dataset.state);
 }
@@ -505,10 +588,12 @@ function pageWords(line) {
         .replace(/; -r recovers (them|from there)$/, '');
 }
 
-function kitCard(kit, index, listed, tested, converted, waves) {
+function kitCard(kit, index, listed, tested, converted, waves, names) {
     const id = `kit-${index + 1}`;
     const base = kit.path.slice(kit.path.lastIndexOf('/') + 1).replace(/\.drumkit$/i, '');
     const samples = listed ? listedSamples(listed) : [];
+    if (names && names.length === samples.length)
+        samples.forEach((sample, i) => { sample.name = names[i]; });
     const folder = samples.length ? samples[0].file.split('/')[1] : null;
     kit.folder = folder;
     const card = make('article', { class: 'kit', id, 'aria-labelledby': `${id}-name` });
@@ -651,8 +736,11 @@ async function changeNote(kit, kName, note) {
 // The kit alone, run again with its notes, its instrument files put in
 // place of the old ones, and its table's notes as the new listing gives.
 async function updateKitNotes(kit, stale) {
-    const { formats } = folderOptions();
+    const { formats, codePage } = folderOptions();
     const options = ['-i', formats.join(','), '-m', noteMapPath];
+    // The kit's files are named in the run's code page: so are the new ones.
+    if (codePage !== 'utf-8')
+        options.push('-c', codePage);
     if (page.knowsTestMode && element('recover').checked)
         options.push('-r');
     const extra = { noteMap: kitNoteMap(kit), blockers: { folder: outputFolder, names: folderBlockers(kit.folder) } };
@@ -938,6 +1026,10 @@ function wire() {
     });
     for (const box of document.querySelectorAll('input[name="format"], #recover'))
         box.addEventListener('change', rerun);
+    element('code-page').addEventListener('change', () => {
+        storeCodePage(element('code-page').value);
+        rerun();
+    });
     element('download').addEventListener('click', () => downloadZip(null));
     element('player').addEventListener('error', () => {
         if (element('player').getAttribute('src'))
@@ -956,6 +1048,9 @@ async function start() {
         const help = await runTool(['--help'], []);
         page.knowsTestMode = knowsTestMode(decodeText(help.log));
         element('recover-choice').hidden = !page.knowsTestMode;
+        page.knowsCodePages = knowsCodePages(decodeText(help.log));
+        element('code-page-choice').hidden = !page.knowsCodePages;
+        startCodePage();
         page.timings.ready = performance.now();
         document.body.dataset.ready = 'true';
         setStatus('Ready: choose kits.', 0);

@@ -93,3 +93,8 @@ function listedSamples(kit) {
 function knowsTestMode(helpText) {
     return /^\s*-t, --test\b/m.test(helpText);
 }
+
+// Whether the tool's help lists the choice of the kits' code page.
+function knowsCodePages(helpText) {
+    return /^\s*-c, --code-page\b/m.test(helpText);
+}

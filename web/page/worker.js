@@ -334,6 +334,20 @@ async function run(request) {
     postMessage(reply);
 }
 
+// Stored names read in a code page by the tool's own tables, in a module
+// of their own that never runs main: the one that ran has ended.
+async function namesInCodePage(request) {
+    const module = await createZeverive({ noInitialRun: true, printErr: () => {} });
+    return request.names.map((bytes) => {
+        const at = module._malloc(Math.max(1, bytes.length));
+        module.HEAPU8.set(bytes, at);
+        const read = module.ccall('zeverive_name_in_code_page', 'string', ['number', 'number', 'string'],
+            [at, bytes.length, request.codePage]);
+        module._free(at);
+        return read;
+    });
+}
+
 function fileBlob(path, bytes) {
     return new Blob([bytes], { type: wavEnding.test(path) ? 'audio/wav' : 'application/octet-stream' });
 }
@@ -371,6 +385,9 @@ self.onmessage = async (event) => {
             break;
         case 'file':
             postMessage({ type: 'file', id: request.id, blob: convertedFile(request.path) });
+            break;
+        case 'names':
+            postMessage({ type: 'names', id: request.id, names: await namesInCodePage(request) });
             break;
         case 'zip': {
             // One kit's zip holds its folder as the whole zip does.
