@@ -30,6 +30,18 @@ if(WIN32)
             "and SFZ. The page runs the same program; your kits never leave your\n"
             "computer.\n"
             "\n"
+            "- The kits' language, beside the kits, names the code page the kits'\n"
+            "  names were written in (see NAMES IN EVERY LANGUAGE). It starts at\n"
+            "  the one of your browser's language, and the browser keeps your\n"
+            "  choice where it may.\n"
+            "- The page tests every kit as -t does and shows the verdict beside\n"
+            "  it. Recover damaged kits converts as -r does: past damage, only\n"
+            "  whole samples (see DAMAGED KITS).\n"
+            "- Download zip saves the kit folders as zeverive-kits.zip, in every\n"
+            "  browser. Save to folder writes them into a folder you choose,\n"
+            "  never over a file that is there; only Chromium-based browsers\n"
+            "  (Chrome, Edge, Opera) can, and only they show the button.\n"
+            "\n"
             "\n")
     endif()
     # Notepad and the console expect CR LF; the sources stay LF in git.

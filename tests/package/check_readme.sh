@@ -2,11 +2,14 @@
 # Types the commands of the Windows guide (README.txt, every line that
 # starts with "    > ") into one cmd session under wine, in order, as a
 # user would: the unpacked zip as C:\Tools\zeverive, the user's kits in
-# D:\Kits (three copies of the demo kit, one named with "&"), the output in
-# D:\Converted. Every command must end with status 0, and the files the
-# guide promises must be there. Lines that need a newer Windows than wine
-# plays (tar) are left out and named; PowerShell lines ("PS>") need
-# PowerShell, which wine lacks.
+# D:\Kits (three copies of the demo kit, one named with "&", one whose
+# name begins with "-", and the guide's note map), damaged kits in D:\Old
+# (the demo kit cut short), the output in D:\Converted. Every command must
+# end with status 0, or with the status of the "    (status N" line the
+# guide puts right under it, and the files the guide promises must be
+# there. Lines that need what wine lacks (tar of Windows 10, the UTF-8
+# code page of chcp 65001) are left out and named; PowerShell lines
+# ("PS>") need PowerShell, which wine lacks.
 #
 #   check_readme.sh README UNPACKED_FOLDER SCRATCH WINE
 set -u
@@ -33,16 +36,31 @@ trap cleanup EXIT
 mkdir -p "$tools" "$scratch/d/Kits" || fail "can't set up C:\\Tools\\zeverive and D:\\Kits"
 cp "$unpacked"/* "$tools/" || fail "can't copy $unpacked to C:\\Tools\\zeverive"
 ln -s "$scratch/d" "$drive_d" || fail "can't make drive D: in the wine prefix"
-for kit in rock jazz "Rock & Roll"; do
+for kit in rock jazz "Rock & Roll" -live; do
     cp "$unpacked/demo.drumkit" "$scratch/d/Kits/$kit.drumkit" || fail "can't copy the demo kit"
 done
+# Cut inside its fifth sample: four come back whole.
+mkdir -p "$scratch/d/Old" || fail "can't set up D:\\Old"
+head -c 100000 "$unpacked/demo.drumkit" >"$scratch/d/Old/old.drumkit" || fail "can't cut the demo kit"
+# The note map of the guide, as Notepad saves it.
+tr -d '\r' <"$readme" | sed -n '/^    # brushes on the electric snare/,/^$/p' | sed -e 's/^    //' -e '/^$/d' |
+    sed 's/$/\r/' >"$scratch/d/Kits/notes.txt"
+[ -s "$scratch/d/Kits/notes.txt" ] || fail "README.txt shows no note map to write into notes.txt"
 for user_dir in "$WINEPREFIX"/drive_c/users/*; do
     [ "$(basename "$user_dir")" = Public ] || hydrogen_kits=$user_dir/.hydrogen/data/drumkits
 done
 [ -n "$hydrogen_kits" ] || fail "the wine prefix has no user folder"
 
 commands=$scratch/commands
-tr -d '\r' <"$readme" | sed -n 's/^    > //p' >"$commands"
+statuses=$scratch/statuses
+# Each command, and the status the guide gives it: 0 unless "    (status N"
+# stands on the next line.
+tr -d '\r' <"$readme" | awk '
+    pending != "" { status = 0; if (match($0, /^    \(status [0-9]+/)) status = substr($0, 13, RLENGTH - 12)
+                    print pending > commands; print status > statuses; pending = "" }
+    /^    > / { pending = substr($0, 7) }
+    END { if (pending != "") { print pending > commands; print 0 > statuses } }' \
+    commands="$commands" statuses="$statuses"
 [ -s "$commands" ] || fail "README.txt shows no command for cmd (lines starting with '    > ')"
 
 # What a hard kill leaves, for the guide's del /a:h to remove.
@@ -58,6 +76,10 @@ while IFS= read -r command; do
     case $command in
     "tar "*)
         printf 'not run under wine (Windows 10 and later have tar): %s\n' "$command"
+        continue
+        ;;
+    "chcp 65001")
+        printf "not run under wine (its cmd has no UTF-8 code page): %s\n" "$command"
         continue
         ;;
     esac
@@ -79,13 +101,14 @@ show_transcript() {
 number=0
 while IFS= read -r command; do
     number=$((number + 1))
-    case $command in "tar "*) continue ;; esac
+    expected=$(sed -n "${number}p" "$statuses")
+    case $command in "tar "* | "chcp 65001") continue ;; esac
     status=$(tr -d '\r' <"$transcript" | sed -n "s/.*::status $number \\([0-9-]*\\)::.*/\\1/p")
-    if [ "$status" != 0 ]; then
+    if [ "$status" != "$expected" ]; then
         show_transcript
-        fail "README.txt's command '$command' ended with status '${status:-none}', expected 0"
+        fail "README.txt's command '$command' ended with status '${status:-none}', expected $expected"
     fi
-    printf 'ok: %s\n' "$command"
+    printf 'ok: %s (status %s)\n' "$command" "$status"
 done <"$commands"
 
 missing=
@@ -108,6 +131,15 @@ for kit in rock jazz "Rock & Roll"; do
 done
 expect_file "$hydrogen_kits/rock/drumkit.xml"
 expect_file "$hydrogen_kits/rock/kick.wav"
+# The fourth sample, cut by the end of the file, is padded with silence.
+expect_file "$scratch/d/Recovered/old/tom.wav"
+for wav in kick snare "hihat closed"; do
+    expect_file "$scratch/d/Recovered/old/$wav.wav"
+    cmp -s "$scratch/d/Converted/rock/$wav.wav" "$scratch/d/Recovered/old/$wav.wav" ||
+        missing="$missing
+  D:\\Recovered\\old\\$wav.wav is not the demo kit's"
+done
+expect_file "$scratch/d/Converted/log.txt"
 if [ -n "$missing" ]; then
     show_transcript
     fail "after README.txt's commands these are missing or wrong:$missing"

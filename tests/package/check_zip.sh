@@ -61,6 +61,13 @@ check_crlf() {
 }
 readme=$folder/README.txt
 check_crlf "$readme"
+# Shown by type in any console's code page and in Notepad alike: ASCII,
+# and no line wider than 80 columns.
+if LC_ALL=C grep -n '[^ -~'"$(printf '	')"']' "$readme"; then
+    fail "README.txt holds characters beyond ASCII (above)"
+fi
+tr -d '' <"$readme" | awk 'length($0) > 80 { print "line " NR ": " length($0) " columns"; wide = 1 } END { exit wide }' ||
+    fail "README.txt has lines wider than 80 columns (above)"
 grep -q "ZEVERIVE $version " "$readme" || fail "README.txt does not name version $version"
 if grep -q '@[A-Za-z_]*@' "$readme"; then
     fail "README.txt holds an unreplaced @VARIABLE@"
