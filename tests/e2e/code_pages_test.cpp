@@ -184,5 +184,63 @@ TEST(code_pages, an_unknown_one_is_refused_with_the_list_of_known_ones)
     expect_files(dir.work(), {{"k.drumkit", read_file(dir.path("k.drumkit"))}, {"kick.wav", wav_file(pcm(3, 1))}});
 }
 
+// ---- kit-folder names beyond ASCII ------------------------------------------------
+
+// Names that differ only in the case of a letter beyond ASCII are one name
+// on a case-blind disk: Latin Extended-A's pairs (capital even, small odd;
+// Ş, ş stand among the pairs of odd capitals), and Ö, ö at the end of a
+// run of Latin-1 capitals, stored as Windows-1252.
+TEST(kit_folder_names, case_twins_beyond_ascii_get_one_file_and_one_numbered)
+{
+    scratch dir;
+    const bytes a = pcm(3, 1), b = pcm(4, 2), c = pcm(5, 3), d = pcm(6, 4), e = pcm(7, 5), f = pcm(8, 6);
+    dir.write_kit("twins.drumkit", {.entries = {{"\xc4\x80" "bc", a},     // "Ābc"
+                                                {"\xc4\x81" "bc", b},     // "ābc"
+                                                {"\xc5\x9enare", c},      // "Şnare"
+                                                {"\xc5\x9fnare", d},      // "şnare"
+                                                {"\xd6lkick", e},          // "Ölkick" in 1252
+                                                {"\xf6lkick", f}}});       // "ölkick"
+    const run_result result = dir.run({"-k", "twins.drumkit"});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    expect_tree(dir.path("twins"), {{"\xc4\x80" "bc.wav", wav_file(a)},
+                                    {"\xc4\x81" "bc (2).wav", wav_file(b)},
+                                    {"\xc5\x9enare.wav", wav_file(c)},
+                                    {"\xc5\x9fnare (2).wav", wav_file(d)},
+                                    {"\xc3\x96lkick.wav", wav_file(e)},
+                                    {"\xc3\xb6lkick (2).wav", wav_file(f)}});
+}
+
+// A kit file's name of 200 Windows-1252 bytes is 400 bytes of UTF-8: its
+// folder is cut to fit beside its .sf2 in 255 bytes, between two
+// characters, and a cut that leaves a blank or a dot at the end turns it
+// into '_' as at the end of any name. (Linux only: Windows can't store
+// such a file name.)
+TEST(kit_folder_names, a_long_name_is_cut_between_characters_and_never_ends_in_a_blank_or_dot)
+{
+    if (windows_host())
+        GTEST_SKIP() << "a file name of bytes that are not UTF-8";
+    std::string e_acute;
+    for (int i = 0; i < 125; ++i)
+        e_acute += "\xc3\xa9";
+    const struct {
+        std::string stored;
+        std::string folder;
+    } cases[] = {{std::string(200, '\xe9'), e_acute},
+                 {std::string(125, '\xe9') + " " + std::string(10, '\xe9'), e_acute + "_"},
+                 {std::string(125, '\xe9') + "." + std::string(10, '\xe9'), e_acute + "_"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.size());
+        scratch dir;
+        const bytes kick = pcm(3, 1);
+        dir.write_kit(c.stored + ".drumkit", {.entries = {{"kick", kick}}});
+        const run_result result = dir.run({"-k", "-i", "sfz", "*.drumkit"});
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        const std::map<std::string, bytes> tree = files_under(dir.work());
+        EXPECT_EQ(tree.count(c.folder + "/kick.wav"), 1u) << testing::PrintToString(tree);
+        EXPECT_EQ(tree.count(c.folder + "/" + c.folder + ".sfz"), 1u);
+        EXPECT_EQ(tree.size(), 3u);
+    }
+}
+
 }  // namespace
 }  // namespace e2e
