@@ -179,8 +179,10 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
         const std::string kit_file_name = entry.name;
         std::string folder_name;
         if (command.kit_folders) {
-            folder_name = choose_kit_folder(path, kit_file_name, command.output_directory,
-                                            run_settings.output.names_code_page, state.kit_folders_taken);
+            const folder_naming naming{run_settings.output.names_code_page, command.recover};
+            settings.folder = choose_kit_folder(path, kit_file_name, command.output_directory, naming,
+                                                state.kit_folders_taken);
+            folder_name = settings.folder.name;
             settings.output.directory = join_path(command.output_directory, folder_name);
         }
         next = search_next(matches.search, entry);

@@ -17,7 +17,9 @@ namespace zeverive {
 
 namespace {
 
-enum class folder_state { free, own, other };
+// A foreign folder is another's by its files' names, other by their bytes
+// or its own name.
+enum class folder_state { free, own, other, foreign };
 
 // Whether the file holds exactly what the conversion would write for the
 // entry whose data comes next in the kit.
@@ -49,9 +51,25 @@ bool holds_the_sample(kit_reader& kit, const kit_entry& entry, const std::string
     return same;
 }
 
+// Whether the folder holds a WAV file under none of the kit's names, which
+// come folded, as a case-blind disk takes them. A folder that can't be
+// listed shows none: writing into it then fails with its own message.
+bool holds_other_wav_files(const std::string& folder, const std::set<std::string>& folded)
+{
+    std::vector<std::string> names_there;
+    list_directory(folder, names_there);
+    for (const std::string& there : names_there) {
+        if (ends_in_wav(there) && folded.count(fold_case(there)) == 0 && !is_directory(join_path(folder, there)))
+            return true;
+    }
+    return false;
+}
+
 // Goes through the kit as a conversion would, comparing each file the
-// folder already holds under one of the kit's names.
-folder_state state_of_folder(const std::string& kit_path, const std::string& folder, code_page page)
+// folder already holds under one of the kit's names; then looks for WAV
+// files of other names. A kit cut short names the samples a conversion of
+// it writes, so its folder is told the same way.
+folder_state state_of_folder(const std::string& kit_path, const std::string& folder, const folder_naming& naming)
 {
     kit_reader kit;
     // A kit that can't be read as far as its first sample writes nothing:
@@ -66,11 +84,14 @@ folder_state state_of_folder(const std::string& kit_path, const std::string& fol
             break;
         if (event != walk_event::entry)
             continue;
-        const std::string path = join_path(folder, kit_folder_file_name(kit.entry.name, page, names_taken));
+        const std::string path = join_path(folder, kit_folder_file_name(kit.entry.name, naming.page, names_taken));
         if (path_exists(path) && !holds_the_sample(kit, kit.entry, path))
             state = folder_state::other;
     }
     close_kit(kit);
+    if (state == folder_state::own && !naming.recovering &&
+        holds_other_wav_files(folder, names_taken))
+        state = folder_state::foreign;
     return state;
 }
 
@@ -97,9 +118,9 @@ folder_state state_of_name(const std::string& output_directory, const std::strin
 
 }  // namespace
 
-std::string choose_kit_folder(const std::string& kit_path, const std::string& kit_file_name,
-                              const std::string& output_directory, code_page page,
-                              std::set<std::string>& taken_this_run)
+kit_folder_choice choose_kit_folder(const std::string& kit_path, const std::string& kit_file_name,
+                                    const std::string& output_directory, const folder_naming& naming,
+                                    std::set<std::string>& taken_this_run)
 {
     // NAME.sf2 and NAME.sfz must fit beside the folder's name in it.
     constexpr std::size_t instrument_ending_bytes = 4;
@@ -107,14 +128,18 @@ std::string choose_kit_folder(const std::string& kit_path, const std::string& ki
     std::vector<std::string> names_there;
     list_directory(output_directory.empty() ? std::string(".") : output_directory, names_there);
     std::set<std::string> tried = taken_this_run;
+    kit_folder_choice choice;
     for (;;) {
         const std::string candidate = unique_name(base, tried, instrument_ending_bytes);
         folder_state state = state_of_name(output_directory, candidate, names_there);
         if (state == folder_state::own)
-            state = state_of_folder(kit_path, join_path(output_directory, candidate), page);
-        if (state != folder_state::other) {
+            state = state_of_folder(kit_path, join_path(output_directory, candidate), naming);
+        if (state == folder_state::foreign && choice.foreign.empty())
+            choice.foreign = candidate;
+        if (state == folder_state::free || state == folder_state::own) {
             taken_this_run.insert(fold_case(candidate));
-            return candidate;
+            choice.name = candidate;
+            return choice;
         }
     }
 }

@@ -151,6 +151,9 @@ kit_outcome convert_kit(const std::string& path, const kit_settings& settings)
         return {};
     }
     say("--> kit '%s' opened\n", shown(path, settings.output).c_str());
+    if (!settings.folder.foreign.empty())
+        say("o folder '%s' holds files this kit doesn't write; using '%s'\n",
+            shown(settings.folder.foreign, settings.output).c_str(), shown(settings.folder.name, settings.output).c_str());
     kit_job job{reader, settings, {}, {}, 0, false};
     if (settings.action == kit_action::test)
         job.outcome.result = test_entries(job);

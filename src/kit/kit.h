@@ -27,6 +27,22 @@ struct sample_sink {
     std::function<outcome(std::size_t sample, const unsigned char* data, std::uint32_t data_bytes)> take;
 };
 
+// The folder a kit's files go to in a folder per kit, and the first one
+// passed over because it holds WAV files the kit doesn't write (names made
+// under another code page, or by hand): the run says why it isn't used.
+struct kit_folder_choice {
+    std::string name;
+    std::string foreign;  // empty when none was passed over so
+};
+
+// How the kit's samples are named in its folder.
+struct folder_naming {
+    code_page page = code_page::utf8;
+    // A recovery writes samples a plain walk of the kit never reaches, so
+    // only the files of the kit's names can tell its folder from another's.
+    bool recovering = false;
+};
+
 struct kit_settings {
     kit_action action = kit_action::convert;
     // Converting or listing, go on past damage and past the count, and take
@@ -40,6 +56,7 @@ struct kit_settings {
     // A listing's fifth field for each sample with data, in kit order (its
     // note); none when empty.
     std::vector<std::string> note_fields;
+    kit_folder_choice folder;  // with a folder per kit
 };
 
 // A sample whose file the conversion wrote or found already there.
@@ -78,12 +95,13 @@ std::string kit_folder_file_name(const std::string& stored_name, code_page page,
 // per kit: the first of NAME, "NAME (2)", ... that this run hasn't taken
 // and that is free or the kit's own: every file in it that the kit would
 // write holds the bytes the kit would write there (a folder holding none of
-// them is its own too). A file where a folder should be, a folder named so
-// but for case, a folder of another kit: passed over. The name is added to
+// them is its own too), and it holds no WAV file the kit doesn't write. A
+// file where a folder should be, a folder named so but for case, a folder
+// of another kit or of another naming: passed over. The name is added to
 // `taken_this_run`.
-std::string choose_kit_folder(const std::string& kit_path, const std::string& kit_file_name,
-                              const std::string& output_directory, code_page page,
-                              std::set<std::string>& taken_this_run);
+kit_folder_choice choose_kit_folder(const std::string& kit_path, const std::string& kit_file_name,
+                                    const std::string& output_directory, const folder_naming& naming,
+                                    std::set<std::string>& taken_this_run);
 
 // The stored names of the kit's samples that hold data, in kit order, as
 // far as the kit can be read; nothing is printed. A listing shows each

@@ -422,7 +422,7 @@ TEST(kit_folders, kits_of_one_name_never_share_a_folder)
     const bytes a = pcm(4, 1), b = pcm(5, 2), mine = {'m', 'i', 'n', 'e'};
     dir.write_kit("a/rock.drumkit", {.entries = {{"kick", a}}});
     dir.write_kit("b/ROCK.DRUMKIT", {.entries = {{"kick", b}, {"snare", b}}});
-    dir.write("rock/snare.wav", mine);
+    dir.write("rock/snare.txt", mine);
     const std::string first_kit = host_path("a", "rock.drumkit");
     const std::string second_kit = host_path("b", "ROCK.DRUMKIT");
     const run_result result = dir.run({"-k", first_kit, second_kit});
@@ -449,7 +449,7 @@ TEST(kit_folders, kits_of_one_name_never_share_a_folder)
         {"a/rock.drumkit", read_file(dir.path("a/rock.drumkit"))},
         {"b/ROCK.DRUMKIT", read_file(dir.path("b/ROCK.DRUMKIT"))},
         {"rock/kick.wav", wav_file(a)},
-        {"rock/snare.wav", mine},
+        {"rock/snare.txt", mine},
         {"ROCK (2)/kick.wav", wav_file(b)},
         {"ROCK (2)/snare.wav", wav_file(b)},
         {"rock (3)/kick.wav", wav_file(a)},
@@ -584,6 +584,79 @@ TEST(kit_folders, a_folder_named_so_but_for_case_is_not_the_kits_own)
     expect_tree(dir.work(), {{"kits/rock.drumkit", build(rock)},
                              {"Rock/kick.wav", wav_file(kick)},
                              {"rock (2)/kick.wav", wav_file(kick)}});
+}
+
+struct other_naming_case {
+    std::string what;
+    std::vector<std::string> options;  // of both runs
+    kit first_kit;                     // what the first run converts into rock/
+    std::map<std::string, bytes> left;  // what is put into rock/ by hand
+    bool rock_is_its_own;
+    int exit_status;  // of both runs: a recovered kit is not one converted completely
+};
+
+void PrintTo(const other_naming_case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+// A folder that holds WAV files the kit would not write is another
+// naming's, and the run says why it passes it over; files of other kinds
+// leave it the kit's own, and so do the samples a recovery found past the
+// kit's count, which its names alone don't show.
+TEST(kit_folders, a_folder_of_another_naming_is_passed_over_and_the_run_says_why)
+{
+    const bytes kick = pcm(6, 1), extra = pcm(6, 2);
+    const std::string kick_1251 = "\xc1\xee\xf7\xea\xe0";  // "Бочка"
+    const std::string kick_utf8 = "\xd0\x91\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0";
+    const std::string kick_as_1252 = "\xc3\x81\xc3\xae\xc3\xb7\xc3\xaa\xc3\xa0";  // "Áî÷êà"
+    const kit russian{.entries = {{kick_1251, kick}}};
+    const kit past_count{.sample_count = 2, .entries = {{"kick", kick}, {"extra", extra}}};
+    const std::vector<other_naming_case> cases = {
+        {"a WAV file made by hand", {}, {.entries = {{"kick", kick}}}, {{"mine.wav", wav_file(extra)}}, false, 0},
+        {"a WAV file's ending in capitals", {}, {.entries = {{"kick", kick}}}, {{"mine.WAV", wav_file(extra)}}, false, 0},
+        {"names made under another code page", {"-c", "1251"}, russian, {}, false, 0},
+        {"files of other kinds", {}, {.entries = {{"kick", kick}}},
+         {{"notes.txt", {'x'}}, {"rock.sfz", {'y'}}, {"wav", {'z'}}}, true, 0},
+        {"samples recovered past the count", {"-r"}, past_count, {}, true, 3},
+    };
+    for (const other_naming_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        scratch dir;
+        // The first run: the russian kit as 1.0 named it, the others as
+        // this run does.
+        dir.write_kit("rock.drumkit", c.first_kit);
+        std::vector<std::string> first = c.options == std::vector<std::string>{"-c", "1251"}
+                                             ? std::vector<std::string>{"-c", "1252"}
+                                             : c.options;
+        first.insert(first.end(), {"-k", "rock.drumkit"});
+        EXPECT_EQ(dir.run(first).exit_status, c.exit_status);
+        for (const auto& [name, content] : c.left)
+            dir.write("rock/" + name, content);
+        const std::map<std::string, bytes> before = files_under(dir.path("rock"));
+
+        std::vector<std::string> again = c.options;
+        again.insert(again.end(), {"-k", "rock.drumkit"});
+        const run_result second = dir.run(again);
+
+        EXPECT_EQ(second.exit_status, c.exit_status) << second.output;
+        const std::string why = lines("o folder 'rock' holds files this kit doesn't write; using 'rock (2)'\n");
+        EXPECT_EQ(second.output.find(why) != std::string::npos, !c.rock_is_its_own) << second.output;
+        EXPECT_EQ(files_under(dir.path("rock")), before);
+        EXPECT_EQ(std::filesystem::exists(dir.path("rock (2)")), !c.rock_is_its_own);
+    }
+    // The folder of the other naming aside, the kit's own files.
+    scratch dir;
+    dir.write_kit("rock.drumkit", russian);
+    dir.run({"-c", "1252", "-k", "rock.drumkit"});
+    const run_result renamed = dir.run({"-c", "1251", "-k", "rock.drumkit"});
+    EXPECT_EQ(renamed.output, lines(opened("rock.drumkit") +
+                                    "o folder 'rock' holds files this kit doesn't write; using 'rock (2)'\n"
+                                    "+ 2 samples\n" +
+                                    sample_line(kick_as_1252, host_path("rock (2)", kick_utf8 + ".wav"), 12) +
+                                    "+ kit completely converted.\n") +
+                                  closing_report(0, 0));
+    expect_tree(dir.path("rock (2)"), {{kick_utf8 + ".wav", wav_file(kick)}});
 }
 
 TEST(kit_folders, a_kit_that_fails_before_its_first_sample_leaves_no_folder)
