@@ -63,32 +63,36 @@ INSTANTIATE_TEST_SUITE_P(code_pages, kits_of_every_system,
 // written in the kits' code page matches them.
 TEST(code_pages, instrument_files_and_a_note_map_in_the_code_page_read_the_names_alike)
 {
-    scratch dir;
     const bytes kick = pcm(3, 1), snare = pcm(4, 2);
     const std::string kick_1251 = "\xc1\xee\xf7\xea\xe0";  // "Бочка"
     const std::string kick_utf8 = "\xd0\x91\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0";
     const std::string snare_1251 = "\xcc\xe0\xeb\xfb\xe9";  // "Малый"
     const std::string snare_utf8 = "\xd0\x9c\xd0\xb0\xd0\xbb\xd1\x8b\xd0\xb9";
-    dir.write_kit("ru.drumkit", {.entries = {{kick_1251, kick}, {snare_1251, snare}}});
-    // A map saved by a Russian system's editor, one saved as UTF-8.
-    // Without it the two would get the pads' notes, 36 and 37.
-    const std::string map = "40 \xc1\xee\xf7*\n38 " + snare_utf8 + "\n";
-    dir.write("ru.map", bytes(map.begin(), map.end()));
+    // A map saved by a Russian system's editor, wholly in the kits' code
+    // page, and one saved as UTF-8. Without a map the two would get the
+    // pads' notes, 36 and 37.
+    for (const std::string& map : {"40 \xc1\xee\xf7*\n38 " + snare_1251 + "\n",
+                                   "40 \xd0\x91\xd0\xbe\xd1\x87*\n38 " + snare_utf8 + "\n"}) {
+        SCOPED_TRACE(testing::PrintToString(map));
+        scratch dir;
+        dir.write_kit("ru.drumkit", {.entries = {{kick_1251, kick}, {snare_1251, snare}}});
+        dir.write("ru.map", bytes(map.begin(), map.end()));
 
-    const run_result result = dir.run({"-c", "1251", "-i", "sfz", "-m", "ru.map", "ru.drumkit"});
+        const run_result result = dir.run({"-c", "1251", "-i", "sfz", "-m", "ru.map", "ru.drumkit"});
 
-    EXPECT_EQ(result.exit_status, 0) << result.output;
-    const bytes sfz = read_file(dir.path("ru/ru.sfz"));
-    const std::string text(sfz.begin(), sfz.end());
-    EXPECT_NE(text.find("// " + kick_utf8 + "\n<region> key=40 loop_mode=one_shot sample=" + kick_utf8 + ".wav\n"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("// " + snare_utf8 + "\n<region> key=38 loop_mode=one_shot sample=" + snare_utf8 + ".wav\n"),
-              std::string::npos)
-        << text;
-    expect_tree(dir.path("ru"), {{kick_utf8 + ".wav", wav_file(kick)},
-                                 {snare_utf8 + ".wav", wav_file(snare)},
-                                 {"ru.sfz", sfz}});
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        const bytes sfz = read_file(dir.path("ru/ru.sfz"));
+        const std::string text(sfz.begin(), sfz.end());
+        EXPECT_NE(text.find("// " + kick_utf8 + "\n<region> key=40 loop_mode=one_shot sample=" + kick_utf8 + ".wav\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("// " + snare_utf8 + "\n<region> key=38 loop_mode=one_shot sample=" + snare_utf8 + ".wav\n"),
+                  std::string::npos)
+            << text;
+        expect_tree(dir.path("ru"), {{kick_utf8 + ".wav", wav_file(kick)},
+                                     {snare_utf8 + ".wav", wav_file(snare)},
+                                     {"ru.sfz", sfz}});
+    }
 }
 
 // What -c changes is the names the tool makes: without -k the files keep

@@ -502,8 +502,11 @@ std::vector<std::string> written_notes(const std::string& output)
 {
     std::vector<std::string> notes;
     for (const std::string& line : output_lines(output)) {
-        if (line.starts_with("o note "))
-            notes.push_back(line.substr(7, line.find(": sample '") - 7));
+        // A note a sample fills for another ("filled by sample") is no
+        // sample's own.
+        const std::size_t sample = line.find(": sample '");
+        if (line.starts_with("o note ") && sample != std::string::npos)
+            notes.push_back(line.substr(7, sample - 7));
     }
     return notes;
 }
