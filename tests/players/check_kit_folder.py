@@ -39,6 +39,7 @@ not; 77: the player is not installed (skipped, with the reason printed).
 import collections
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -379,6 +380,19 @@ def hydrogen_song_template():
     return songs[0]
 
 
+def without_humanizing(song, scratch):
+    """A copy of the song with Hydrogen's humanizing off: it moves onsets
+    and lowers velocities at random, so a tone's level in a window next to
+    another's onset changes from one rendering to the next."""
+    text = open(song, encoding="utf-8").read()
+    for field in ("humanize_time", "humanize_velocity"):
+        text = re.sub(rf"<{field}>[^<]*</{field}>", f"<{field}>0</{field}>", text)
+    copy = os.path.join(scratch, os.path.basename(song))
+    with open(copy, "w", encoding="utf-8") as out:
+        out.write(text)
+    return copy
+
+
 def install_for_h2cli(folder, scratch):
     """The kit in a private Hydrogen's drumkit folder; (environment, name)."""
     home = os.path.join(scratch, "home")
@@ -433,8 +447,8 @@ def check_hydrogen_song(folder, expected, scratch):
     the kit lacks play nothing, and no other sample sounds. The kit's samples
     must be tones, one frequency each, one sample a note."""
     h2cli = need("h2cli", "hydrogen")
-    song = hydrogen_song_template()
     environment, name = install_for_h2cli(folder, scratch)
+    song = without_humanizing(hydrogen_song_template(), scratch)
     rendering = os.path.join(scratch, "song.wav")
     status, output = run([h2cli, "-s", song, "-k", name, "-o", rendering], environment)
     if status != 0 or not os.path.isfile(rendering):
@@ -450,8 +464,8 @@ def check_hydrogen_song(folder, expected, scratch):
     played = quiet = 0
     times = sorted({time for time, _, _ in events})
     for at, following in zip(times, times[1:] + [float("inf")]):
-        # The window starts after the onset, which the song's humanizing
-        # may move by a few milliseconds, and every frequency would hear.
+        # The window starts after the onset, which every frequency would
+        # hear.
         start = int((at + ONSET_SECONDS) * RATE_HZ)
         clear = following > at + ONSET_SECONDS + WINDOW_FRAMES / RATE_HZ + 0.02
         hit_now = {role_file.get(role) for time, role, velocity in events
