@@ -137,6 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "sample@160?279 damage@279-418 sample@418 end"},
         path_case{"another file's bytes before the kit", joined(pcm(512, 7), build(three)),
                   "head@1024 sample@1184 sample@1303 sample@1442 end"},
+        // The magic, a count and the zero run inside another file's bytes
+        // are not a kit's head unless entries that chain follow them.
+        path_case{"a kit's head without entries after another file's bytes",
+                  joined(joined(pcm(512, 7), [] {
+                             bytes head = build(three);
+                             head.resize(160);
+                             return head;
+                         }()),
+                         pcm(200, 9)),
+                  "not-a-kit"},
         path_case{"two kits joined", joined(build(three), build(three)),
                   "sample@160 sample@279 sample@418 kit@529 +sample@689 +sample@808 +sample@947 end"}),
     [](const testing::TestParamInfo<path_case>& param) {
