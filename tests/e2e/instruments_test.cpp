@@ -156,7 +156,7 @@ TEST(instruments, samples_beyond_the_128th_are_listed_as_unmapped)
     for (int i = 1; i <= 130; ++i)
         spec.entries.push_back({"pad " + std::to_string(i), pcm(2, static_cast<std::uint32_t>(i))});
     dir.write_kit("many.drumkit", spec);
-    const run_result result = dir.run({"-i", "sfz", "many.drumkit"});
+    const run_result result = dir.run({"-i", "sfz,sf2", "many.drumkit"});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_NE(result.output.find(lines("+ kit completely converted.\n"
                                        "- sample 'pad 129' left unmapped: every MIDI note is taken.\n"
@@ -166,6 +166,7 @@ TEST(instruments, samples_beyond_the_128th_are_listed_as_unmapped)
     const std::string sfz = as_text(read_file(dir.path("many/many.sfz")));
     EXPECT_EQ(sfz.find("pad 129.wav"), std::string::npos);
     EXPECT_NE(sfz.find("pad 128.wav"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir.path("many/many.sf2"))) << "the SoundFont streams the first 128 only";
 }
 
 // The file references name the files' real bytes, in UTF-8; a kit's

@@ -263,6 +263,35 @@ TEST(hydrogen_drumkit_xml, gives_each_layer_its_share_of_the_velocities_and_each
 
 // Hydrogen's General MIDI songs play their toms on ids 5, 7 and 9: each
 // holds the sample the other formats play on that note, its own or its fill.
+// Hydrogen's files are read by people too: each line stands one space in
+// per element open around it, closing tags as far in as their opening.
+TEST(hydrogen_drumkit_xml, indents_every_line_by_the_elements_open_around_it)
+{
+    const zeverive::instrument_kit kit = layered_kit();
+    const std::string xml = zeverive::hydrogen_drumkit_xml(kit, zeverive::make_instruments(kit));
+    std::size_t depth = 0;
+    std::size_t line_number = 0;
+    for (std::size_t at = 0; at < xml.size();) {
+        const std::size_t end = xml.find('\n', at);
+        const std::string line = xml.substr(at, end - at);
+        at = end == std::string::npos ? xml.size() : end + 1;
+        ++line_number;
+        if (line.starts_with("<?xml"))
+            continue;
+        const std::size_t indent = line.find_first_not_of(' ');
+        ASSERT_NE(indent, std::string::npos) << "line " << line_number;
+        const std::string tag = line.substr(indent);
+        const bool closes = tag.starts_with("</");
+        const bool opens = !closes && tag.find("</") == std::string::npos && !tag.ends_with("/>");
+        if (closes)
+            --depth;
+        EXPECT_EQ(indent, depth) << "line " << line_number << ": " << line;
+        if (opens)
+            ++depth;
+    }
+    EXPECT_EQ(depth, 0u);
+}
+
 TEST(hydrogen_drumkit_xml, lets_the_tom_ids_hold_the_tom_each_note_plays)
 {
     const zeverive::instrument_kit kit = kit_of({"Tom 1", "Tom 3", "Tom 5"});
@@ -385,6 +414,23 @@ TEST(timidity_config, names_every_note_and_points_the_lacking_ones_at_a_key_with
     EXPECT_NE(config.find("\n 127 %font \"my kit.sf2\" 128 0 0\n"), std::string::npos);
     EXPECT_NE(config.find("\ndrumset 0\n 0 %font"), std::string::npos);
     EXPECT_NE(config.find("timidity -c \"my kit.cfg\" song.mid"), std::string::npos);
+}
+
+// The SoundFont streams the first 128 samples only: a kick that comes after
+// 128 round robins of a snare has its note but no zone there, so TiMidity++
+// is sent to the key without a zone rather than to one it can't load.
+TEST(timidity_config, points_a_note_whose_samples_the_soundfont_leaves_out_at_a_key_without_a_zone)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 128; ++i)
+        names.push_back("Snare rr " + std::to_string(i));
+    names.push_back("Kick");
+    const zeverive::instrument_kit kit = kit_of(names);
+    const zeverive::kit_instruments instruments = zeverive::make_instruments(kit);
+    ASSERT_EQ(instruments.instruments[instruments.of_sample[128]].note.note, 36) << "the kick has its note";
+    const std::string config = zeverive::timidity_config(kit, instruments, "c.sf2");
+    EXPECT_NE(config.find("\n 38 %font \"c.sf2\" 128 0 38\n"), std::string::npos);
+    EXPECT_NE(config.find("\n 36 %font \"c.sf2\" 128 0 0\n"), std::string::npos);
 }
 
 TEST(timidity_config, takes_the_first_key_without_a_zone_for_the_lacking_notes)

@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         // two drums.
         layer_case{"hat_close", {"HH Close", "HH"}, {{0, 1, 1, ""}, {1, 1, 1, ""}}},
         layer_case{"sub_bass", {"Sub Kick", "Kick"}, {{0, 1, 1, ""}, {1, 1, 1, ""}}},
+        layer_case{"sub_under_a_snare", {"Snare Sub", "Snare"}, {{0, 1, 1, ""}, {1, 1, 1, ""}}},
         layer_case{"numbers", {"Kick 1", "Kick 2", "Tom 2 v1", "Tom 2 v2", "Tom 3 v1"},
                    {{0, 1, 1, ""}, {1, 1, 1, ""}, {2, 1, 1, ""}, {2, 2, 1, ""}, {3, 1, 1, ""}}},
         layer_case{"no_drum", {"FX Soft", "FX Hard"}, {{0, 1, 1, ""}, {1, 1, 1, ""}}},
@@ -142,6 +143,7 @@ TEST(make_instruments, names_an_instrument_without_its_layer_words)
         std::string name;
     } cases[] = {{{"Snare_Soft", "Snare_Hard"}, "Snare"},
                  {{"Kick v1", "Kick v2"}, "Kick"},
+                 {{"Kick v9", "Kick v10"}, "Kick"},
                  {{"Snare Top rr1", "Snare Bottom rr1"}, "Snare"},
                  {{"Soft Tom 2", "Hard Tom 2"}, "Tom 2"},
                  {{"HiHat rr1", "HiHat rr2"}, "HiHat"},

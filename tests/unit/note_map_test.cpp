@@ -306,6 +306,12 @@ INSTANTIATE_TEST_SUITE_P(
         kit_case{"congas",
                  {{"Conga Slap", "", 88}, {"Conga Open", "conga", 63}, {"Conga Mute", "conga", 62},
                   {"Tumba Open", "conga", 64}}},
+        // A second of a kind of two sounds takes the kind's other note.
+        kit_case{"seconds_of_two_note_kinds",
+                 {{"Whistle", "whistle", 71}, {"Whistle", "whistle", 72}, {"Guiro", "guiro", 73},
+                  {"Guiro", "guiro", 74}, {"Wood Block", "wood block", 76}, {"Wood Block", "wood block", 77},
+                  {"Cuica", "cuica", 78}, {"Cuica", "cuica", 79}, {"Triangle", "triangle", 81},
+                  {"Triangle", "triangle", 80}, {"Agogo", "agogo", 67}, {"Agogo", "agogo", 68}}},
         kit_case{"dutch_hats",
                  {{"Hi-hat dicht", "closed hat", 42}, {"Hi-hat voet", "pedal hat", 44},
                   {"Hi-hat open", "open hat", 46}}},
@@ -640,6 +646,10 @@ TEST(note_map_manual, lists_every_general_midi_drum_note_the_map_gives)
     for (const char* second : {"\n35, 36 (fills)\n", "\n38, 40 (fills)\n", "\n49, 57 (fills)\n", "\n51, 59 (fills)\n",
                                "\n70, 82 (fills)\n", "\n60, 61\n"})
         EXPECT_NE(manual.find(second), std::string::npos) << second;
+    EXPECT_NE(manual.find("\nOpen Hi-Hat: hat + open\n"), std::string::npos) << "a rule's words, joined";
+    // A spelling that stands for two words says its second; one word, none.
+    EXPECT_NE(manual.find("hh, chh (+ closed), ch (+ closed)"), std::string::npos);
+    EXPECT_NE(manual.find("kick, kicks, kik, kck, bd,"), std::string::npos);
 }
 
 // An index keeps its meaning whatever zeros pad it.

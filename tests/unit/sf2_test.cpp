@@ -322,7 +322,7 @@ void expect_samples_where_their_headers_say(const built_kit& built, const zeveri
         EXPECT_EQ(read.root_key, expected[z].root_key) << z;
         EXPECT_EQ(read.low_velocity, expected[z].low_velocity) << z;
         EXPECT_EQ(read.high_velocity, expected[z].high_velocity) << z;
-        EXPECT_GT(read.release, 0) << "a note-off must not cut the drum short";
+        EXPECT_EQ(read.release, 8000) << "the format's longest release: a note-off lets the drum play out";
         ASSERT_EQ(read.sample, expected[z].sample) << z;
     }
     std::uint32_t next_points = 0;
