@@ -207,7 +207,8 @@ arrival reached_by(arrival from, link_kind kind)
 
 void take_links(stretch& s, std::int32_t index)
 {
-    const node& n = s.nodes[static_cast<std::size_t>(index)];
+    // A copy: arriving at a new offset adds a node, which may move them all.
+    const node n = s.nodes[static_cast<std::size_t>(index)];
     for (int slot = 0; slot < arrivals; ++slot) {
         const state& in = n.in[slot];
         if (in.value.structure >= unreachable)
