@@ -85,7 +85,7 @@ TEST(notes, a_listing_of_a_kit_cut_short_shows_the_notes_of_what_is_there)
 {
     scratch dir;
     bytes cut = build({.entries = {{"snare", pcm(4)}, {"kick", pcm(400)}}});
-    cut.resize(cut.size() - 10);
+    cut.erase(cut.end() - 10, cut.end());
     dir.write("cut.drumkit", cut);
     const run_result result = dir.run({"-l", "-i", "hydrogen", "cut.drumkit"});
     EXPECT_EQ(result.exit_status, 3);
