@@ -3,7 +3,8 @@
 # what goes together have a line for each mode of the option table, in its
 # order, that says what the option table refuses:
 #   cmake -DOPTIONS=zeverive-options -DMAN_PAGE=man/zeverive.1
-#         -DREADME=README.md -DSCRATCH=dir -P check_options.cmake
+#         -DREADME=README.md -DREADME_TXT=packaging/README.txt.in
+#         -DSCRATCH=dir -P check_options.cmake
 # Each document has a reader below for its option list and one for its table
 # of what goes together, and `zeverive-options FORM` prints what the option
 # table says in the same form; what it printed for a document that differs
@@ -11,32 +12,7 @@
 # readers and its lines at the end.
 
 cmake_policy(VERSION 3.25)
-
-function(printed_by_table out form)
-    execute_process(COMMAND ${OPTIONS} ${form} ${ARGN} OUTPUT_VARIABLE printed RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "zeverive-options ${form} ${ARGN} failed: ${status}")
-    endif()
-    set(${out} "${printed}" PARENT_SCOPE)
-endfunction()
-
-# The text between `start` (included) and the first `stop` after it.
-function(text_between text start stop out)
-    string(FIND "${text}" "${start}" at)
-    if(at EQUAL -1)
-        message(FATAL_ERROR "no '${start}' found")
-    endif()
-    string(SUBSTRING "${text}" ${at} -1 rest)
-    string(LENGTH "${start}" start_length)
-    string(SUBSTRING "${rest}" ${start_length} -1 after_start)
-    string(FIND "${after_start}" "${stop}" end)
-    if(end EQUAL -1)
-        message(FATAL_ERROR "no '${stop}' after '${start}'")
-    endif()
-    math(EXPR length "${start_length} + ${end}")
-    string(SUBSTRING "${rest}" 0 ${length} between)
-    set(${out} "${between}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/document_check.cmake)
 
 # Lines of text as a list, each ';' in them written "<semicolon>" (a list
 # would split there).
@@ -187,19 +163,98 @@ function(readme_with_table text lines_out)
     set(${lines_out} "${lines}" PARENT_SCOPE)
 endfunction()
 
+# ---- README.txt --------------------------------------------------------------
+
+# The section of the Windows guide under `heading`, to the two blank lines
+# that end it.
+function(guide_section text heading out)
+    text_between("${text}" "\n${heading}\n" "\n\n\n" section)
+    set(${out} "${section}" PARENT_SCOPE)
+endfunction()
+
+# The first column of ALL OPTIONS: each line that starts an option two
+# blanks in, up to the two blanks before its text. "/?" is the help switch
+# the Windows host adds of its own, no row of the table.
+function(guide_option_list text out)
+    guide_section("${text}" "ALL OPTIONS" section)
+    lines_of("${section}" lines)
+    set(cells "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^  (-[^ ]*( [^ ]+)*)")
+            string(REPLACE ", /?" "" cell "${CMAKE_MATCH_1}")
+            string(APPEND cells "${cell}\n")
+        endif()
+    endforeach()
+    set(${out} "${cells}" PARENT_SCOPE)
+endfunction()
+
+# The words of a line and the columns they start in, as two lists.
+function(words_and_columns line words_out columns_out)
+    set(words "")
+    set(columns "")
+    set(column 0)
+    while(line MATCHES "^( *)([^ ]+)(.*)$")
+        string(LENGTH "${CMAKE_MATCH_1}" blanks)
+        math(EXPR column "${column} + ${blanks}")
+        list(APPEND words "${CMAKE_MATCH_2}")
+        list(APPEND columns "${column}")
+        string(LENGTH "${CMAKE_MATCH_2}" word_length)
+        math(EXPR column "${column} + ${word_length}")
+        set(line "${CMAKE_MATCH_3}")
+    endwhile()
+    set(${words_out} "${words}" PARENT_SCOPE)
+    set(${columns_out} "${columns}" PARENT_SCOPE)
+endfunction()
+
+# The table of plain text whose first line begins "with": a column for each
+# option, a row for each mode. A cell may run into the column after it
+# ("refused" is wider than "-r"), so a word belongs to the last column that
+# starts at or before it; a column without a word is empty.
+function(guide_with_table text lines_out)
+    text_between("${text}" "\n  with " "\n\n" block)
+    string(SUBSTRING "${block}" 1 -1 block)
+    lines_of("${block}" rows)
+    list(POP_FRONT rows header)
+    words_and_columns("${header}" names starts)
+    list(REMOVE_AT names 0)  # "with"
+    list(REMOVE_AT starts 0)
+    list(LENGTH names name_count)
+    math(EXPR last_name "${name_count} - 1")
+    set(lines "")
+    foreach(row IN LISTS rows)
+        words_and_columns("${row}" words columns)
+        list(POP_FRONT words mode)
+        list(POP_FRONT columns)
+        set(cells "")
+        foreach(index RANGE ${last_name})
+            list(APPEND cells "<empty>")
+        endforeach()
+        foreach(word column IN ZIP_LISTS words columns)
+            set(owner -1)
+            foreach(index RANGE ${last_name})
+                list(GET starts ${index} start)
+                if(start LESS_EQUAL column)
+                    set(owner ${index})
+                endif()
+            endforeach()
+            if(owner EQUAL -1)
+                message(FATAL_ERROR "'${word}' of the row of ${mode} stands before the first column")
+            endif()
+            list(REMOVE_AT cells ${owner})
+            list(INSERT cells ${owner} "${word}")
+        endforeach()
+        with_line("${mode}" "${names}" "${cells}" line)
+        string(APPEND lines "${line}\n")
+    endforeach()
+    set(${lines_out} "${lines}" PARENT_SCOPE)
+endfunction()
+
 # ---- the comparison ----------------------------------------------------------
 
-set(differences "")
 function(expect_same what given form)
-    printed_by_table(printed ${form} ${ARGN})
-    if(NOT given STREQUAL printed)
-        string(MAKE_C_IDENTIFIER "${what}" scratch_name)
-        file(WRITE "${SCRATCH}/${scratch_name}.txt" "${printed}")
-        message(SEND_ERROR "${what} differs from the option table:\n${given}\n"
-                           "the table gives (also in ${SCRATCH}/${scratch_name}.txt):\n${printed}")
-    else()
-        message(STATUS "${what} matches the option table")
-    endif()
+    string(MAKE_C_IDENTIFIER "${what}" scratch_name)
+    expect_printed(WHAT "${what}" GIVEN "${given}" SCRATCH_FILE "${SCRATCH}/${scratch_name}.txt"
+                   COMMAND ${OPTIONS} ${form})
 endfunction()
 
 file(MAKE_DIRECTORY "${SCRATCH}")
@@ -215,3 +270,9 @@ readme_option_list("${readme}" cells)
 expect_same("README.md's table of options" "${cells}" readme)
 readme_with_table("${readme}" lines)
 expect_same("README.md's table of what goes with each mode" "${lines}" with)
+
+file(READ "${README_TXT}" guide)
+guide_option_list("${guide}" cells)
+expect_same("README.txt's ALL OPTIONS" "${cells}" readme-txt)
+guide_with_table("${guide}" lines)
+expect_same("README.txt's table of what goes with each mode" "${lines}" with)

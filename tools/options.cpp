@@ -2,6 +2,7 @@
 // that tests/check_options.cmake can hold each document to the table:
 //   zeverive-options man              the man page's option headings
 //   zeverive-options readme           README.md's first column of options
+//   zeverive-options readme-txt       README.txt's first column of options
 //   zeverive-options with             for each mode, what it refuses and takes
 // To bring a document up to date, put in what it prints.
 #include "driver/options.h"
@@ -70,6 +71,16 @@ std::string readme_cell(const option& row)
     return cell + "`--" + std::string(row.long_name) + (value.empty() ? "" : "=" + value) + "`";
 }
 
+// "-d DIR, --directory=DIR", as the Windows guide lists it.
+std::string guide_cell(const option& row)
+{
+    const std::string value(row.value.name);
+    std::string cell;
+    for (const char letter : row.short_names)
+        cell += std::string("-") + letter + (value.empty() ? "" : " " + value) + ", ";
+    return cell + "--" + std::string(row.long_name) + (value.empty() ? "" : "=" + value);
+}
+
 // Whether the two can't be given together: either refuses the other.
 bool refuse_each_other(zeverive::option_id first, zeverive::option_id second)
 {
@@ -104,7 +115,7 @@ std::string with_line(const option& mode)
 
 int usage()
 {
-    std::fputs("usage: zeverive-options man | readme | with\n", stderr);
+    std::fputs("usage: zeverive-options man | readme | readme-txt | with\n", stderr);
     return 2;
 }
 
@@ -122,6 +133,10 @@ int main(int argc, char** argv)
     } else if (form == "readme" && argc == 2) {
         for (const option& row : zeverive::options())
             printed += readme_cell(row) + "\n";
+    } else if (form == "readme-txt" && argc == 2) {
+        for (const option& row : zeverive::options())
+            printed += guide_cell(row) + "\n";
+        printed += std::string(zeverive::end_of_options().spelling) + "\n";
     } else if (form == "with" && argc == 2) {
         for (const option& row : zeverive::options())
             if (row.is_mode)

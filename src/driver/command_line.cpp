@@ -228,7 +228,7 @@ command_line parse_command_line(const std::vector<std::string>& arguments)
         const std::string& argument = arguments[next];
         if (is_host_help_switch(argument))
             return finished_with(command_action::help);
-        if (argument == "--") {
+        if (argument == end_of_options().spelling) {
             ++next;
             break;
         }

@@ -53,10 +53,11 @@ const std::vector<option>& options()
         {.id = option_id::test,
          .short_names = "t",
          .long_name = "test",
-         .help = "read every kit through and say whether it is intact; write nothing (takes -v and -c only)",
+         .help = "read every kit through and say whether it is intact; write nothing",
          .is_mode = true,
          .refuses = {option_id::directory, option_id::instrument, option_id::note_map_file,
-                     option_id::kit_folders, option_id::list, option_id::recover}},
+                     option_id::kit_folders, option_id::list, option_id::recover},
+         .takes_only = {option_id::verbose, option_id::code_page}},
         {.id = option_id::recover,
          .short_names = "r",
          .long_name = "recover",
@@ -79,6 +80,12 @@ const std::vector<option>& options()
          .ends_with = command_action::version},
     };
     return table;
+}
+
+const options_end& end_of_options()
+{
+    static const options_end end = {.spelling = "--", .help = "end of options: every argument after it is a pattern"};
+    return end;
 }
 
 const option& option_of(option_id id)
@@ -124,6 +131,18 @@ std::string option_synopsis(const option& row)
     if (row.value.comma_list)
         names += "[," + std::string(row.value.name) + "]...";
     return names;
+}
+
+std::string option_help(const option& row)
+{
+    if (row.takes_only.empty())
+        return row.help;
+    std::string taken;
+    for (std::size_t i = 0; i < row.takes_only.size(); ++i) {
+        const bool last = i + 1 == row.takes_only.size();
+        taken += std::string(i == 0 ? "" : last ? " and " : ", ") + option_name(option_of(row.takes_only[i]));
+    }
+    return row.help + " (takes " + taken + " only)";
 }
 
 }  // namespace zeverive

@@ -54,6 +54,9 @@ struct option {
     // The options that can't go with this one, in the order the refusal
     // looks for them: "option '-t' takes no '-d'" names the first given.
     std::vector<option_id> refuses;
+    // A mode that takes a few options only (it refuses every other) names
+    // them here, in the order its help gives them: "(takes -v and -c only)".
+    std::vector<option_id> takes_only;
     // The option without which this one would do nothing, and why.
     std::optional<option_id> needs;
     std::string_view needs_because;
@@ -61,6 +64,14 @@ struct option {
 
 // Every option, in the order of the help.
 const std::vector<option>& options();
+
+// "--" is no option but the end of them: the parser, the help and the
+// documents' lists take it from here.
+struct options_end {
+    std::string_view spelling;
+    std::string_view help;
+};
+const options_end& end_of_options();
 
 const option& option_of(option_id id);
 // Null when no option has that letter or name.
@@ -74,5 +85,9 @@ std::string option_name(const option& row);
 // The option as the help shows it before its text:
 // "-d, --directory=DIR", "-h, -?, --help".
 std::string option_synopsis(const option& row);
+
+// The option's text in the help: its sentence, and what a mode that takes
+// few options takes.
+std::string option_help(const option& row);
 
 }  // namespace zeverive

@@ -70,8 +70,8 @@ void print_help()
         "\n"
         "Options (before the first pattern):\n");
     for (const option& row : options())
-        say("%s", help_option_lines(option_synopsis(row), row.help).c_str());
-    say("%s", help_option_lines("--", "end of options: every argument after it is a pattern").c_str());
+        say("%s", help_option_lines(option_synopsis(row), option_help(row)).c_str());
+    say("%s", help_option_lines(end_of_options().spelling, end_of_options().help).c_str());
     say("\n"
         "Exit status: 0 all kits converted, 1 an output file could not be made,\n"
         "2 a command line that can't be run, 3 some kits could not be converted\n"

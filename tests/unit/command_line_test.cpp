@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string_view>
@@ -303,6 +304,25 @@ TEST(option_table, every_name_calls_up_one_row_and_refusals_name_other_options)
             EXPECT_EQ(zeverive::option_of(other).ends_with, command_action::run) << zeverive::option_of(other).long_name;
         }
         EXPECT_EQ(row.needs.has_value(), !row.needs_because.empty());
+    }
+}
+
+// A mode that takes a few options only refuses every other, so what its
+// help says it takes and what the parse lets through are one rule.
+TEST(option_table, a_mode_that_takes_few_options_refuses_every_other)
+{
+    for (const zeverive::option& row : zeverive::options()) {
+        if (row.takes_only.empty())
+            continue;
+        SCOPED_TRACE(row.long_name);
+        for (const zeverive::option& other : zeverive::options()) {
+            if (other.id == row.id || other.ends_with != command_action::run)
+                continue;
+            const auto holds = [&other](const std::vector<zeverive::option_id>& list) {
+                return std::find(list.begin(), list.end(), other.id) != list.end();
+            };
+            EXPECT_NE(holds(row.takes_only), holds(row.refuses)) << other.long_name;
+        }
     }
 }
 
