@@ -588,6 +588,10 @@ struct system_locale {
 };
 const std::vector<system_locale> system_locales = {
     {"en_US.UTF-8", 1252}, {"ru_RU.UTF-8", 1251}, {"ja_JP.UTF-8", 932}};
+// Systems of other languages, each of whose kits only its own code page
+// reads right: the tests of the default take them beside these.
+const std::vector<system_locale> more_locales = {
+    {"el_GR.UTF-8", 1253}, {"zh_CN.UTF-8", 936}, {"ko_KR.UTF-8", 949}};
 
 struct made_locales {
     std::string directory;
@@ -599,37 +603,55 @@ struct made_locales {
     }
 };
 
-// The directory that holds every locale of system_locales; empty when
-// localedef can't make them all.
-std::string locale_directory()
+// Makes the locale in the directory; false when localedef can't.
+bool make_locale(const std::string& directory, const system_locale& locale)
+{
+    const std::string name = locale.name;
+    const std::string command = "localedef -i " + name.substr(0, name.find('.')) + " -f UTF-8 " + directory + "/" +
+                                name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 && fs::exists(directory + "/" + name);
+}
+
+// The directory the locales are made in, once for the test program;
+// empty when it can't be made.
+const std::string& locale_root()
 {
     static made_locales locales;
     static bool tried = false;
     if (!tried) {
         tried = true;
         char directory[] = "/tmp/zeverive-e2e-locale-XXXXXX";
-        if (::mkdtemp(directory) != nullptr) {
+        if (::mkdtemp(directory) != nullptr)
             locales.directory = directory;
-            for (const system_locale& locale : system_locales) {
-                const std::string name = locale.name;
-                const std::string command = "localedef -i " + name.substr(0, name.find('.')) +
-                                            " -f UTF-8 " + locales.directory + "/" + name +
-                                            " >/dev/null 2>&1";
-                if (std::system(command.c_str()) != 0 || !fs::exists(locales.directory + "/" + name)) {
-                    fs::remove_all(locales.directory);
-                    locales.directory.clear();
-                    break;
-                }
-            }
-        }
     }
     return locales.directory;
+}
+
+// Whether the locale stands in locale_root(), made now if it must be
+// (localedef takes a second or more for each).
+bool locale_made(const system_locale& locale)
+{
+    const std::string& directory = locale_root();
+    if (directory.empty())
+        return false;
+    return fs::exists(directory + "/" + locale.name) || make_locale(directory, locale);
+}
+
+// locale_root() once it holds every locale of system_locales; empty when
+// localedef can't make them all.
+std::string locale_directory()
+{
+    for (const system_locale& locale : system_locales) {
+        if (!locale_made(locale))
+            return "";
+    }
+    return locale_root();
 }
 
 run_options in_locale(const system_locale& locale, bool terminal = false)
 {
     return {.terminal = terminal,
-            .environment = {{"LOCPATH", locale_directory()}, {"LC_ALL", locale.name}}};
+            .environment = {{"LOCPATH", locale_root()}, {"LC_ALL", locale.name}}};
 }
 
 #define NEED_LOCALES()                                                                            \
@@ -718,47 +740,63 @@ TEST_F(windows_only, kit_folder_names_are_the_same_on_every_system_for_one_code_
     }
 }
 
-// Without an option a system reads the kits' names in its own code page,
-// as it names files without -k: a Russian one a kit of Russian names, a
-// Japanese one a kit of Japanese names, each as its maker wrote them; a
-// Western one keeps the names of 1.0, those of -c utf-8. -V says which.
-TEST_F(windows_only, kit_folders_read_names_in_the_systems_code_page_by_default)
-{
-    NEED_LOCALES();
-    struct system_case {
-        const system_locale& locale;
-        std::string own_kit;  // the code page of the kit it reads right; empty for 1.0's rule
-        std::string version_line;
-    };
-    for (const system_case& c : {system_case{system_locales[0], "", "o names read as utf-8\n"},
-                                 system_case{system_locales[1], "1251", "o names read in code page 1251\n"},
-                                 system_case{system_locales[2], "932", "o names read in code page 932\n"}}) {
-        SCOPED_TRACE(c.locale.name);
-        scratch dir;
-        for (const std::string page : {"1251", "932"})
-            dir.write_kit("kits/" + kit_builder::code_page_kit_file(page), kit_builder::code_page_kit(page));
+struct default_case {
+    system_locale locale;
+    std::string own_kit;  // the code page of the kit it reads right; empty for 1.0's rule
+};
 
-        const run_result by_default = dir.run({"-k", "-d", "out", "kits\\*.drumkit"}, in_locale(c.locale));
+void PrintTo(const default_case& c, std::ostream* out)
+{
+    *out << c.locale.name;
+}
+
+class systems_default : public on_windows<testing::TestWithParam<default_case>> {};
+
+// Without an option a system reads the kits' names in its own code page,
+// as it names files without -k: a Russian, Japanese, Greek, Chinese or
+// Korean one each reads the kit of its language's names as its maker wrote
+// them, the tree -c of that code page gives; a Western one keeps the names
+// of 1.0, those of -c utf-8. -V says which.
+TEST_P(systems_default, kit_folders_read_names_in_the_systems_code_page)
+{
+    const default_case& c = GetParam();
+    if (!locale_made(c.locale))
+        GTEST_SKIP() << "no " << c.locale.name << " locale: localedef (Debian: locales) could not make it";
+    scratch dir;
+    for (const std::string page : {"1251", "932", "1253", "936", "949"})
+        dir.write_kit("kits/" + kit_builder::code_page_kit_file(page), kit_builder::code_page_kit(page));
+
+    const run_result by_default = dir.run({"-k", "-d", "out", "kits\\*.drumkit"}, in_locale(c.locale));
+    const run_result version = dir.run({"-V"}, in_locale(c.locale));
+
+    EXPECT_EQ(by_default.exit_status, 0) << by_default.output;
+    const std::map<std::string, bytes> tree = files_under(dir.path("out"));
+    if (c.own_kit.empty()) {
         const run_result as_before = dir.run({"-k", "-c", "utf-8", "-d", "before", "kits\\*.drumkit"},
                                              in_locale(c.locale));
-        const run_result version = dir.run({"-V"}, in_locale(c.locale));
-
-        EXPECT_EQ(by_default.exit_status, 0) << by_default.output;
-        const std::map<std::string, bytes> tree = files_under(dir.path("out"));
-        if (c.own_kit.empty()) {
-            EXPECT_TRUE(tree == files_under(dir.path("before")));
-        } else {
-            std::map<std::string, bytes> own;
-            const std::string folder = "names-" + c.own_kit + "/";
-            for (const auto& [name, content] : tree) {
-                if (name.starts_with(folder))
-                    own[name] = content;
-            }
-            EXPECT_TRUE(own == code_page_kit_tree(c.own_kit)) << testing::PrintToString(tree);
+        EXPECT_EQ(as_before.exit_status, 0) << as_before.output;
+        EXPECT_TRUE(tree == files_under(dir.path("before")));
+    } else {
+        std::map<std::string, bytes> own;
+        const std::string folder = "names-" + c.own_kit + "/";
+        for (const auto& [name, content] : tree) {
+            if (name.starts_with(folder))
+                own[name] = content;
         }
-        EXPECT_EQ(version.output, lines("ZEVERIVE 1.0\nhttps://zeverive.example.org\n" + c.version_line));
+        EXPECT_TRUE(own == code_page_kit_tree(c.own_kit)) << testing::PrintToString(tree);
     }
+    const std::string version_line =
+        c.own_kit.empty() ? "o names read as utf-8\n" : "o names read in code page " + c.own_kit + "\n";
+    EXPECT_EQ(version.output, lines("ZEVERIVE 1.0\nhttps://zeverive.example.org\n" + version_line));
 }
+
+INSTANTIATE_TEST_SUITE_P(windows, systems_default,
+                         testing::Values(default_case{system_locales[0], ""}, default_case{system_locales[1], "1251"},
+                                         default_case{system_locales[2], "932"}, default_case{more_locales[0], "1253"},
+                                         default_case{more_locales[1], "936"}, default_case{more_locales[2], "949"}),
+                         [](const testing::TestParamInfo<default_case>& param) {
+                             return "cp" + std::to_string(param.param.locale.code_page);
+                         });
 
 // Under -c the system makes no difference: each page's kit of the names
 // table gets its makers' names, and every kit the same names, on a
