@@ -5,7 +5,8 @@
 // selenium-webdriver and WebKitWebDriver on a loopback port.
 //
 // A page handle: evaluate(fn, arg), waitFor(fn, arg, ms), setFiles(selector,
-// paths), press(key), click(selector), download(trigger) -> { name, bytes },
+// paths), press(key), click(selector), select(selector, value) (an option of
+// a list chosen as a user does), download(trigger) -> { name, bytes },
 // problems (what the page asked of the network or logged as an error),
 // screenshot(file) and raw (the driver's own page, for what only it does).
 
@@ -127,6 +128,7 @@ async function chromium(options) {
                 setFiles: (selector, files) => page.setInputFiles(selector, files),
                 press: (key) => page.keyboard.press(key),
                 click: (selector) => page.click(selector),
+                select: (selector, value) => page.selectOption(selector, value),
                 screenshot: (file, fullPage) => page.screenshot({ path: file, fullPage }),
                 async download(trigger) {
                     const [saved] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), trigger()]);
@@ -176,6 +178,7 @@ async function firefox(options) {
                 },
                 press: (key) => page.keyboard.press(key === 'Space' ? ' ' : key),
                 click: (selector) => page.click(selector),
+                select: (selector, value) => page.select(selector, value),
                 screenshot: (file, fullPage) => page.screenshot({ path: file, fullPage }),
                 download: (trigger) => caughtDownload(handle, trigger),
                 problems: () => pageProblems(handle, problems),
@@ -257,6 +260,8 @@ async function webkit(options) {
                 },
                 press: (key) => driver.actions().sendKeys(keys[key] || key).perform(),
                 click: async (selector) => (await driver.findElement(By.css(selector))).click(),
+                select: async (selector, value) =>
+                    (await driver.findElement(By.css(`${selector} option[value="${value}"]`))).click(),
                 async screenshot(file) {
                     fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
                 },

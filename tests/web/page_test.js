@@ -781,10 +781,12 @@ function file(folder, name, text) {
     return path.join(folder, name);
 }
 
-// The kits' language: the choice starts from the browser's language and is
-// kept; under each code page the zip is `zeverive -c CP -i ...`'s folders
-// and the table names the samples as their makers wrote them, the names
-// the tool's table of stored names holds.
+// The kits' language: under each code page chosen the zip is
+// `zeverive -c CP -i ...`'s folders and the table names the samples as
+// their makers wrote them, the names the tool's table of stored names
+// holds. In Chromium, where the test can set the browser's language, the
+// choice starts from it, every kit of the table is tried and the choice
+// is kept; elsewhere one small kit of each of 1251 and 932 is tried.
 const chosenCodePage = () => document.getElementById('code-page').value;
 
 async function codePagesCase(options, browser) {
@@ -793,31 +795,24 @@ async function codePagesCase(options, browser) {
     const made = path.join(scratch, 'kits');
     fs.mkdirSync(made, { recursive: true });
     assert.equal(run(options.kitgen, ['code-pages', made]).status, 0, 'zeverive-kitgen code-pages failed');
-    const kitFiles = fs.readdirSync(made).filter((name) => name.endsWith('.drumkit')).sort(comparePaths);
+    const everyBrowser = browser.name === 'chromium';
+    const kitFiles = everyBrowser
+        ? fs.readdirSync(made).filter((name) => name.endsWith('.drumkit')).sort(comparePaths)
+        : ['names-1251.drumkit', 'names-932.drumkit'];
+    for (const name of kitFiles)
+        assert.ok(fs.existsSync(path.join(made, name)), `zeverive-kitgen code-pages made no ${name}`);
     const picked = kitFiles.map((name) => path.join(made, name));
     const kitArgs = ['--', ...kitFiles.map((name) => 'kits/' + name)];
 
-    // A fresh browser for each language: nothing stored yet.
-    const startsAt = {
-        'en-US': 'utf-8', 'pt-BR': 'utf-8', 'ru-RU': '1251', uk: '1251', 'sr-Latn-RS': '1251', ja: '932',
-        'zh-CN': '936', 'zh-SG': '936', 'zh-TW': '950', 'zh-HK': '950', zh: 'utf-8', 'ko-KR': '949',
-        el: '1253', 'pl-PL': '1250', ro: '1250', 'tr-TR': '1254', az: '1254', he: '1255', 'ar-EG': '1256',
-        fa: '1256', lt: '1257', et: '1257', vi: '1258', th: '874',
-    };
-    for (const [locale, codePage] of Object.entries(startsAt)) {
-        const { page } = await openPage(options, browser, { locale });
-        assert.equal(await page.evaluate(chosenCodePage), codePage, `a browser in ${locale} starts at ${codePage}`);
-        assert.equal(await page.raw.isVisible('#code-page'), true);
-        assert.deepEqual(await page.problems(), []);
-        await page.close();
-    }
+    if (everyBrowser)
+        await startsFromTheLanguage(options, browser);
 
     const { page } = await openPage(options, browser, { locale: 'ru-RU' });
     await choose(page, picked);
-    for (const codePage of ['1251', '932', 'utf-8']) {
+    for (const codePage of everyBrowser ? ['1251', '932', 'utf-8'] : ['1251', '932']) {
         if (await page.evaluate(chosenCodePage) !== codePage) {
             const before = await conversionsDone(page);
-            await page.raw.selectOption('#code-page', codePage);
+            await page.select('#code-page', codePage);
             await waitForConversion(page, before);
         }
         const native = path.join(scratch, 'native-' + codePage);
@@ -841,12 +836,32 @@ async function codePagesCase(options, browser) {
         for (const row of own.rows)
             assert.equal(row.name + '.wav', row.file, `under ${codePage} the table names ${row.file} otherwise`);
     }
+    if (!everyBrowser)
+        return page;
     // Kept for the next visit.
-    await page.raw.selectOption('#code-page', '932');
+    await page.select('#code-page', '932');
     await page.raw.reload();
     await page.waitFor(() => document.body.dataset.ready === 'true', null, 30000);
     assert.equal(await page.evaluate(chosenCodePage), '932', 'the choice is not kept');
     return page;
+}
+
+// A fresh browser for each language, nothing stored yet: the choice starts
+// at the code page of the language's Windows systems, shown beside the kits.
+async function startsFromTheLanguage(options, browser) {
+    const startsAt = {
+        'en-US': 'utf-8', 'pt-BR': 'utf-8', 'ru-RU': '1251', uk: '1251', 'sr-Latn-RS': '1251', ja: '932',
+        'zh-CN': '936', 'zh-SG': '936', 'zh-TW': '950', 'zh-HK': '950', zh: 'utf-8', 'ko-KR': '949',
+        el: '1253', 'pl-PL': '1250', ro: '1250', 'tr-TR': '1254', az: '1254', he: '1255', 'ar-EG': '1256',
+        fa: '1256', lt: '1257', et: '1257', vi: '1258', th: '874',
+    };
+    for (const [locale, codePage] of Object.entries(startsAt)) {
+        const { page } = await openPage(options, browser, { locale });
+        assert.equal(await page.evaluate(chosenCodePage), codePage, `a browser in ${locale} starts at ${codePage}`);
+        assert.equal(await page.raw.isVisible('#code-page'), true);
+        assert.deepEqual(await page.problems(), []);
+        await page.close();
+    }
 }
 
 // A sample played from its button: the audio element gets the sample, as
