@@ -24,7 +24,7 @@ endfunction()
 file(READ ${PAGE_DIR}/index.html page)
 string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
 file(READ ${PAGE_DIR}/style.css style)
-read_parts(script ${PAGE_DIR}/text.js ${PAGE_DIR}/zip_read.js ${PAGE_DIR}/log.js ${PAGE_DIR}/app.js)
+read_parts(script ${PAGE_DIR}/text.js ${PAGE_DIR}/zip_read.js ${PAGE_DIR}/zip_write.js ${PAGE_DIR}/log.js ${PAGE_DIR}/output.js ${PAGE_DIR}/app.js)
 # The note select names the notes as the tool does: its table, quoted
 # strings between commas, is an array's contents in JavaScript too.
 file(READ ${NOTE_NAMES} note_source)
@@ -36,7 +36,7 @@ if(NOT name_count EQUAL 47)
     message(FATAL_ERROR "${NOTE_NAMES}: found ${name_count} General MIDI names, not 47")
 endif()
 string(REPLACE "/*@GENERAL_MIDI_NAMES@*/" "${name_list}" script "${script}")
-read_parts(worker ${MODULE} ${PAGE_DIR}/zip_write.js ${PAGE_DIR}/worker.js)
+read_parts(worker ${MODULE} ${PAGE_DIR}/crc32.js ${PAGE_DIR}/worker.js)
 
 string(REPLACE "/*@STYLE@*/" "${style}" page "${page}")
 string(REPLACE "/*@SCRIPT@*/" "${script}" page "${page}")

@@ -12,7 +12,8 @@ const page = {
     knowsCodePages: false,
     kits: [],          // the kits chosen, sorted by path
     generation: 0,     // bumped by every new choice; older runs are dropped
-    converted: false,  // the worker holds the last conversion's files
+    converted: false,  // the last conversion's files are in page.output
+    output: null,      // what the tool wrote (output.js)
     readInPage: false, // the worker can't read this choice's files (WebKit on file://)
     running: false,
     noteMap: null,        // the text of the note map the user loaded
@@ -53,6 +54,10 @@ function startWorker() {
                 waiting.progress?.(message.fraction);
                 return;
             }
+            if (message.type === 'written') {
+                waiting.written?.(message);
+                return;
+            }
             page.requests.delete(message.id);
             if (message.type === 'failed')
                 waiting.reject(new Error(message.message));
@@ -70,19 +75,26 @@ function startWorker() {
     });
 }
 
+// progress(fraction) and written(file) hear of the request on its way;
 // transfer: buffers handed to the worker rather than copied.
-function ask(request, progress, transfer = []) {
+function ask(request, { progress, written, transfer = [] } = {}) {
     const id = page.nextRequest++;
     return new Promise((resolve, reject) => {
-        page.requests.set(id, { resolve, reject, progress });
+        page.requests.set(id, { resolve, reject, progress, written });
         page.worker.postMessage({ ...request, id }, transfer);
     });
 }
 
-function runTool(args, kits, extra = {}, progress) {
-    return ask({ type: 'run', args,
-                 kits: kits.map((kit) => ({ mountName: kit.mountName, blob: page.readInPage ? null : kit.blob })),
-                 ...extra }, progress);
+// A run with an output folder (extra.outputDir) gives its output too, and
+// each file written with its size and waveform.
+async function runTool(args, kits, extra = {}, progress) {
+    const collector = outputCollector();
+    const reply = await ask({ type: 'run', args,
+        kits: kits.map((kit) => ({ mountName: kit.mountName, blob: page.readInPage ? null : kit.blob })),
+        ...extra }, { progress, written: collector.add });
+    reply.output = collector.finish(reply.files);
+    reply.files = Array.from(reply.output.files, ([path, file]) => ({ path, bytes: file.bytes, wave: file.wave }));
+    return reply;
 }
 
 class Cancelled extends Error {}
@@ -96,6 +108,7 @@ async function cancelRun() {
         waiting.reject(new Cancelled('cancelled'));
     page.requests.clear();
     page.converted = false;
+    page.output = null;
     page.worker = await startWorker();
 }
 
@@ -121,7 +134,7 @@ async function holdKits(kits, stale) {
         held.push({ mountName: kit.mountName, size: kit.blob.size, pieceBytes: readPieceBytes, pieces });
         transfer.push(...pieces);
     }
-    await ask({ type: 'hold', kits: held }, undefined, transfer);
+    await ask({ type: 'hold', kits: held }, { transfer });
 }
 
 // ---- gathering kits ----------------------------------------------------------
@@ -374,6 +387,7 @@ async function convert(chosenAt = performance.now()) {
     const generation = ++page.generation;
     const stale = () => generation !== page.generation;
     page.converted = false;
+    page.output = null;
     page.timings = { ...page.timings, chosen: chosenAt, tableShown: undefined, zipSaved: undefined };
     element('download').disabled = true;
     element('save-folder').disabled = true;
@@ -435,6 +449,7 @@ async function convert(chosenAt = performance.now()) {
         // player take the written files.
         if (page.readInPage)
             await ask({ type: 'release' });
+        page.output = conversion.output;
         page.converted = conversion.status >= 0;
         const states = showKits(kits, listing, testing, conversion, names);
         // Notes chosen on the page before this run hold for it too.
@@ -749,15 +764,15 @@ async function updateKitNotes(kit, stale) {
     const listing = await runTool(['-l', ...options, '-d', outputFolder, ...kitArguments([kit])], [kit], extra);
     if (listing.status === 2)
         throw new Error(pageWords(decodeText(listing.log).split('\n')[0]));
-    const reply = await ask({ type: 'update', args: ['-d', outputFolder, ...options, ...kitArguments([kit])],
-        kits: [{ mountName: kit.mountName, blob: page.readInPage ? null : kit.blob }],
-        outputDir: outputFolder, folder: kit.folder, ...extra });
+    const made = await runTool(['-d', outputFolder, ...options, ...kitArguments([kit])], [kit],
+        { outputDir: outputFolder, ...extra });
     if (page.readInPage)
         await ask({ type: 'release' });
     if (stale())
         return;
-    if (!reply.updated)
+    if (made.status < 0 || !made.output.paths.some((entry) => entry.path === kit.folder + '/'))
         throw new Error(`the tool did not write the instrument files of ${kit.folder} again`);
+    page.output = withNewInstrumentFiles(page.output, kit.folder, made.output);
     const samples = listedSamples(splitRun(listing.log).kits[0] || { lines: [] });
     element(kit.cardId).querySelectorAll('tbody tr').forEach((row, index) => {
         const sample = samples[index];
@@ -810,10 +825,10 @@ async function playSample(path, title) {
     const generation = page.generation;
     let url = page.fileUrls.get(path);
     if (!url) {
-        const reply = await ask({ type: 'file', path });
-        if (generation !== page.generation)
+        const file = page.output && page.output.files.get(path);
+        if (!file || generation !== page.generation)
             return;
-        url = URL.createObjectURL(reply.blob);
+        url = URL.createObjectURL(file.blob);
         page.fileUrls.set(path, url);
     }
     const player = element('player');
@@ -841,9 +856,9 @@ async function downloadZip(folder) {
     }
     setStatus('Packing the zip…', null);
     try {
-        const reply = await ask({ type: 'zip', time: Date.now(), folder },
+        const blob = await zipBlob(zipEntries(page.output, folder), Date.now(),
             (fraction) => setStatus('Packing the zip…', fraction));
-        const url = URL.createObjectURL(reply.blob);
+        const url = URL.createObjectURL(blob);
         const link = make('a', { href: url, download: name });
         document.body.append(link);
         link.click();
@@ -852,7 +867,7 @@ async function downloadZip(folder) {
         page.timings.zipSaved = performance.now();
         // The browser may still ask where, or refuse: handing it over is
         // all the page can see.
-        setStatus(`Download started: ${name} (${formatBytes(reply.blob.size)}).`, 1);
+        setStatus(`Download started: ${name} (${formatBytes(blob.size)}).`, 1);
     } catch (error) {
         setStatus(`Can't make the zip: ${error.message}`, 0);
     }
@@ -880,10 +895,10 @@ async function saveToFolder() {
     }
     setStatus('Saving…', 0);
     try {
-        const reply = await ask({ type: 'files' });
+        const files = zipEntries(page.output);
         let written = 0;
         const kept = [];
-        for (const [index, file] of reply.files.entries()) {
+        for (const [index, file] of files.entries()) {
             const parts = file.path.split('/').filter(Boolean);
             let directory = target;
             const last = file.blob ? parts.pop() : null;
@@ -900,7 +915,7 @@ async function saveToFolder() {
             await stream.write(file.blob);
             await stream.close();
             ++written;
-            setStatus('Saving…', (index + 1) / reply.files.length);
+            setStatus('Saving…', (index + 1) / files.length);
         }
         setStatus(`Saved ${written} file${written === 1 ? '' : 's'}` +
             (kept.length ? `; ${kept.length} already there, kept as they were.` : '.'), 1);

@@ -1,11 +1,7 @@
 'use strict';
 // The worker side of the page: runs the tool, one module per run, with the
-// user's kits mounted read-only where it reads them and its output kept in
-// memory, and hands out what that run wrote.
-
-// The module of the last conversion: its files are what the page shows,
-// plays, zips and saves.
-let converted = null;
+// user's kits mounted read-only where it reads them, and hands each file
+// the tool writes to the page as soon as it is complete.
 
 // Standard output as the bytes the tool wrote: names in kits need not be
 // UTF-8, so decoding is the page's business.
@@ -136,6 +132,92 @@ function watchReads(module, totalBytes, report) {
     };
 }
 
+// ---- written files leave as they are complete -----------------------------
+//
+// The tool writes each file under a hidden name of its own, closes it, and
+// then renames it to the file's name, which it never opens for writing
+// again (src/platform). At the close the bytes leave the module's file
+// system for a Blob, which the browser may keep outside this worker, on
+// its disk, with what the page needs of them worked out on the way: the
+// CRC of the zip and the waveform. At the rename the file goes to the
+// page. The node keeps its size and reads from its Blob: the tool still
+// looks into files it wrote (a second kit of the same name compares its
+// samples with the folder's).
+
+const openedForWriting = 3;  // O_WRONLY | O_RDWR
+const crcStepBytes = 16 * 1024 * 1024;
+
+function crcOf(bytes) {
+    let crc = 0;
+    for (let at = 0; at < bytes.length; at += crcStepBytes)
+        crc = crc32(bytes.subarray(at, at + crcStepBytes), crc);
+    return crc;
+}
+
+function isWave(bytes) {
+    const tag = (at) => String.fromCharCode(...bytes.subarray(at, at + 4));
+    return bytes.length >= 12 && tag(0) === 'RIFF' && tag(8) === 'WAVE';
+}
+
+function setAside(node, waveColumns) {
+    // MEMFS keeps a file's bytes in one array, often larger than the file,
+    // and signed where the file's first write took a copy of the module's
+    // memory.
+    const contents = node.contents;
+    const bytes = contents ? new Uint8Array(contents.buffer, contents.byteOffset, node.usedBytes)
+        : new Uint8Array(0);
+    const wave = isWave(bytes);
+    node.setAside = {
+        blob: new Blob([bytes], { type: wave ? 'audio/wav' : 'application/octet-stream' }),
+        bytes: bytes.length,
+        crc: crcOf(bytes),
+        wave: wave ? waveSummary(bytes, waveColumns) : undefined,
+    };
+    node.contents = null;
+}
+
+// send(path inside root, what was set aside), once for each file.
+function passOnWrittenFiles(module, root, waveColumns, send) {
+    const FS = module.FS;
+    const memfs = FS.filesystems.MEMFS;
+    const fileOps = memfs.ops_table.file.stream;
+    const close = FS.close;
+    FS.close = function (stream) {
+        const node = stream.node;
+        const writing = node && node.stream_ops === fileOps && (stream.flags & openedForWriting) !== 0 &&
+            !node.setAside;
+        const result = close.call(this, stream);
+        if (writing)
+            setAside(node, waveColumns);
+        return result;
+    };
+    const rename = FS.rename;
+    FS.rename = function (oldPath, newPath) {
+        const result = rename.call(this, oldPath, newPath);
+        sendFile(FS, FS.lookupPath(newPath).node, root, send);
+        return result;
+    };
+    const read = fileOps.read;
+    fileOps.read = function (stream, buffer, offset, length, position) {
+        const node = stream.node;
+        if (!node.setAside)
+            return read.call(this, stream, buffer, offset, length, position);
+        const wanted = Math.max(0, Math.min(length, node.usedBytes - position));
+        if (wanted > 0)
+            new Uint8Array(buffer.buffer, buffer.byteOffset + offset, wanted)
+                .set(readBlob(node.setAside.blob, position, position + wanted));
+        return wanted;
+    };
+}
+
+function sendFile(FS, node, root, send) {
+    const path = FS.getPath(node);
+    if (!node.setAside || node.sent || !path.startsWith(root + '/'))
+        return;
+    node.sent = true;
+    send(path.slice(root.length + 1), node.setAside);
+}
+
 async function runTool(request) {
     const output = byteCollector();
     const messages = [];
@@ -166,6 +248,11 @@ async function runTool(request) {
     if (request.readBytes)
         watchReads(module, request.readBytes, (fraction) =>
             postMessage({ type: 'progress', id: request.id, fraction }));
+    // Set up after the files the page put there: those the tool passes over.
+    const root = request.outputDir ? '/' + request.outputDir : null;
+    const send = (path, file) => postMessage({ type: 'written', id: request.id, path, ...file });
+    if (root)
+        passOnWrittenFiles(module, root, request.waveColumns || 200, send);
     let status;
     try {
         status = module.callMain(request.args);
@@ -174,16 +261,23 @@ async function runTool(request) {
         messages.push(String(error && error.message || error));
         status = -1;
     }
-    return { module, status, log: output.take(), messages };
+    // What the tool wrote and did not rename goes now; the list is all it
+    // left there, in the order of a walk.
+    const files = root ? writtenFiles(module.FS, root) : [];
+    for (const file of files)
+        if (!file.directory)
+            sendFile(module.FS, FS.lookupPath(file.fsPath).node, root, send);
+    return { status, log: output.take(), messages, files };
 }
 
 function isDirectory(FS, path) {
     return FS.isDir(FS.stat(path).mode);
 }
 
-// Every folder and file under the output folder, with its path inside it;
+// Every folder under the output folder, and every file the tool wrote
+// there (not those the page put there first), with its path inside it;
 // folders end in "/".
-function outputFiles(FS, root) {
+function writtenFiles(FS, root) {
     const found = [];
     const walk = (directory, prefix) => {
         if (!FS.analyzePath(directory).exists)
@@ -195,7 +289,7 @@ function outputFiles(FS, root) {
             if (isDirectory(FS, path)) {
                 found.push({ path: prefix + name + '/', fsPath: path, directory: true });
                 walk(path, prefix + name + '/');
-            } else
+            } else if (FS.lookupPath(path).node.setAside)
                 found.push({ path: prefix + name, fsPath: path });
         }
     };
@@ -203,22 +297,11 @@ function outputFiles(FS, root) {
     return found;
 }
 
-function fileBytes(FS, fsPath) {
-    // MEMFS keeps a file's bytes in one array, often larger than the file,
-    // and signed where the file's first write took a copy of the module's
-    // memory.
-    const node = FS.lookupPath(fsPath).node;
-    const contents = node.contents;
-    return contents ? new Uint8Array(contents.buffer, contents.byteOffset, node.usedBytes) : new Uint8Array(0);
-}
-
 const pointSamples = 4096;
 const littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
 
-// What the tool gives every sample's file, as its names and its WAV header
-// say (src/names/names.h, src/wav/pcm.h): the ending, and one sound, mono
-// 16-bit PCM, so that a frame is one Int16.
-const wavEnding = /\.wav$/i;
+// What the tool gives every sample's file, as its WAV header says
+// (src/wav/pcm.h): one sound, mono 16-bit PCM, so that a frame is one Int16.
 const bytesPerFrame = 2;
 // The lowest value of a frame, below zero; the highest is one less.
 const fullScale = 2 ** (8 * bytesPerFrame - 1);
@@ -271,67 +354,13 @@ function waveSummary(bytes, columns) {
 
 const noteMapPath = '/note-map.txt';
 
-// One kit's instrument files made anew (its notes changed) in a run of its
-// own: they stand in for the old ones from then on, the kit's WAV files
-// (the same) staying those of the conversion. A module's files are left as
-// its run ended: one that has ended makes no new ones.
-async function update(request) {
-    const result = await runTool(request);
-    const root = `/${request.outputDir}/${request.folder}`;
-    const FS = result.module.FS;
-    const updated = result.status >= 0 && FS.analyzePath(root).exists;
-    if (updated)
-        converted.updates.set(request.folder, { FS, root });
-    postMessage({ type: 'updated', id: request.id, status: result.status, log: result.log, updated });
-}
-
-const isInstrumentFile = (file) => !file.directory && !wavEnding.test(file.path);
-
-// Paths in the order of a walk that takes each folder's names sorted.
-function walkOrder(a, b) {
-    const left = a.path.replace(/\/$/, '').split('/');
-    const right = b.path.replace(/\/$/, '').split('/');
-    for (let i = 0; i < Math.min(left.length, right.length); ++i)
-        if (left[i] !== right[i])
-            return left[i] < right[i] ? -1 : 1;
-    return left.length - right.length;
-}
-
-// Every folder and file of the last conversion as it stands now:
-// { path, directory, bytes() }.
-function convertedEntries() {
-    const entry = (FS, prefix) => (file) => ({ path: prefix + file.path, directory: Boolean(file.directory),
-                                               bytes: () => fileBytes(FS, file.fsPath) });
-    let entries = outputFiles(converted.FS, converted.root).map(entry(converted.FS, ''));
-    for (const [folder, made] of converted.updates) {
-        const own = (file) => file.path.startsWith(folder + '/');
-        entries = entries.filter((file) => !(own(file) && isInstrumentFile(file)));
-        const known = new Set(entries.map((file) => file.path));
-        for (const file of outputFiles(made.FS, made.root).map(entry(made.FS, folder + '/')))
-            if (isInstrumentFile(file) || (file.directory && !known.has(file.path)))
-                entries.push(file);
-    }
-    return entries.sort(walkOrder);
-}
-
+// A run with an output folder hands its files over as they are written
+// ('written'); its reply lists all it left there.
 async function run(request) {
     const result = await runTool(request);
-    const reply = { type: 'ran', id: request.id, status: result.status, log: result.log,
-                    messages: result.messages, files: [] };
-    if (request.outputDir) {
-        const FS = result.module.FS;
-        converted = { FS, root: '/' + request.outputDir, updates: new Map() };
-        for (const file of outputFiles(FS, converted.root)) {
-            if (file.directory)
-                continue;
-            const bytes = fileBytes(FS, file.fsPath);
-            const entry = { path: file.path, bytes: bytes.length };
-            if (wavEnding.test(file.path))
-                entry.wave = waveSummary(bytes, request.waveColumns || 200);
-            reply.files.push(entry);
-        }
-    }
-    postMessage(reply);
+    postMessage({ type: 'ran', id: request.id, status: result.status, log: result.log,
+                  messages: result.messages, files: result.files.map(({ path, directory }) => (
+                      directory ? { path, directory } : { path })) });
 }
 
 // Stored names read in a code page by the tool's own tables, in a module
@@ -348,26 +377,12 @@ async function namesInCodePage(request) {
     });
 }
 
-function fileBlob(path, bytes) {
-    return new Blob([bytes], { type: wavEnding.test(path) ? 'audio/wav' : 'application/octet-stream' });
-}
-
-function convertedFile(path) {
-    const found = convertedEntries().find((file) => file.path === path && !file.directory);
-    if (!found)
-        throw new Error(`no file ${path}`);
-    return fileBlob(path, found.bytes());
-}
-
 self.onmessage = async (event) => {
     const request = event.data;
     try {
         switch (request.type) {
         case 'run':
             await run(request);
-            break;
-        case 'update':
-            await update(request);
             break;
         case 'probe':
             postMessage({ type: 'probe', id: request.id, readable: request.blobs.every(workerCanRead) });
@@ -383,26 +398,8 @@ self.onmessage = async (event) => {
             heldKits.clear();
             postMessage({ type: 'released', id: request.id });
             break;
-        case 'file':
-            postMessage({ type: 'file', id: request.id, blob: convertedFile(request.path) });
-            break;
         case 'names':
             postMessage({ type: 'names', id: request.id, names: await namesInCodePage(request) });
-            break;
-        case 'zip': {
-            // One kit's zip holds its folder as the whole zip does.
-            const inside = (file) => !request.folder || file.path.startsWith(request.folder + '/');
-            const files = convertedEntries().filter(inside).map((file) => (
-                { path: file.path, bytes: file.directory ? null : file.bytes() }));
-            const blob = zipBlob(files, request.time,
-                (fraction) => postMessage({ type: 'progress', id: request.id, fraction }));
-            postMessage({ type: 'zip', id: request.id, blob });
-            break;
-        }
-        case 'files':
-            postMessage({ type: 'files', id: request.id,
-                          files: convertedEntries().map((file) => (
-                              { path: file.path, blob: file.directory ? null : fileBlob(file.path, file.bytes()) })) });
             break;
         default:
             throw new Error('unknown request ' + request.type);

@@ -1,43 +1,10 @@
 'use strict';
-// A zip of stored entries: the WAV files are PCM and the SoundFont holds
-// them, so deflating would cost time and save little. Names are UTF-8,
-// flagged as such.
-
-// Eight tables, for eight bytes a step ("slicing by 8"): twice as fast as a
-// byte a step, and a zip of a big kit is mostly its CRCs.
-const crcTables = (() => {
-    const tables = new Uint32Array(8 * 256);
-    for (let n = 0; n < 256; ++n) {
-        let c = n;
-        for (let k = 0; k < 8; ++k)
-            c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-        tables[n] = c >>> 0;
-    }
-    for (let n = 0; n < 256; ++n) {
-        let c = tables[n];
-        for (let table = 1; table < 8; ++table) {
-            c = tables[c & 0xff] ^ (c >>> 8);
-            tables[table * 256 + n] = c;
-        }
-    }
-    return tables;
-})();
-
-// crc: the CRC of the bytes before these, to go on from.
-function crc32(bytes, crc = 0) {
-    const t = crcTables;
-    crc = ~crc;
-    let i = 0;
-    for (const whole = bytes.length - bytes.length % 8; i < whole; i += 8) {
-        const low = (bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | bytes[i + 3] << 24) ^ crc;
-        crc = t[1792 + (low & 0xff)] ^ t[1536 + ((low >>> 8) & 0xff)] ^
-              t[1280 + ((low >>> 16) & 0xff)] ^ t[1024 + (low >>> 24)] ^
-              t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^ t[bytes[i + 7]];
-    }
-    for (; i < bytes.length; ++i)
-        crc = t[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
-    return (crc ^ 0xffffffff) >>> 0;
-}
+// A zip of stored entries, put together from the written files' own Blobs
+// with the headers between them: no file's bytes are copied, and the
+// browser may keep the parts, and the zip, on its disk. The WAV files are
+// PCM and the SoundFont holds them, so deflating would cost time and save
+// little. Names are UTF-8, flagged as such. Sizes and offsets past 32 bits,
+// and more entries than 16 bits count, take the ZIP64 records.
 
 // MS-DOS date and time, the only ones a plain zip entry has.
 function dosDateTime(date) {
@@ -48,79 +15,148 @@ function dosDateTime(date) {
     };
 }
 
-const zipLimit = 0xffffffff;
+// From these on a field holds its ZIP64 mark and the value goes into the
+// ZIP64 records. Tests lower them to see those records without gigabytes.
+const zip64Limits = { bytes: 0xffffffff, entries: 0xffff };
+const zip64Mark = 0xffffffff;
+const zip64Extra = 0x0001;
+// Versions needed to extract: 2.0 for plain stored entries, 4.5 for ZIP64.
+const plainVersion = 20;
+const zip64Version = 45;
+// Made by: Unix (3), so the modes in the central directory count.
+const madeOnUnix = 3 << 8;
+const utf8Flag = 0x0800;
 const utf8Encoder = new TextEncoder();
 
-const crcStepBytes = 16 * 1024 * 1024;
+function headerBytes(size) {
+    const bytes = new Uint8Array(size);
+    return { bytes, view: new DataView(bytes.buffer) };
+}
 
-// `entries`: { path, bytes } for files, { path ending in "/", bytes: null }
+// The ZIP64 extra field with the values that passed their 32-bit field.
+function extraField(values) {
+    if (!values.length)
+        return new Uint8Array(0);
+    const { bytes, view } = headerBytes(4 + 8 * values.length);
+    view.setUint16(0, zip64Extra, true);
+    view.setUint16(2, 8 * values.length, true);
+    values.forEach((value, index) => view.setBigUint64(4 + 8 * index, BigInt(value), true));
+    return bytes;
+}
+
+const field32 = (value, limits) => (value >= limits.bytes ? zip64Mark : value);
+
+function localHeader(entry, name, stamp, limits) {
+    const large = entry.size >= limits.bytes;
+    // A local header's ZIP64 field holds both sizes or none.
+    const extra = extraField(large ? [entry.size, entry.size] : []);
+    const { bytes, view } = headerBytes(30 + name.length + extra.length);
+    view.setUint32(0, 0x04034b50, true);
+    view.setUint16(4, large ? zip64Version : plainVersion, true);
+    view.setUint16(6, utf8Flag, true);
+    view.setUint16(8, 0, true);
+    view.setUint16(10, stamp.time, true);
+    view.setUint16(12, stamp.date, true);
+    view.setUint32(14, entry.crc, true);
+    view.setUint32(18, field32(entry.size, limits), true);
+    view.setUint32(22, field32(entry.size, limits), true);
+    view.setUint16(26, name.length, true);
+    view.setUint16(28, extra.length, true);
+    bytes.set(name, 30);
+    bytes.set(extra, 30 + name.length);
+    return bytes;
+}
+
+function centralHeader(entry, name, stamp, offset, limits) {
+    // In the central directory the field holds what passed, in this order.
+    const passed = [entry.size, entry.size, offset].filter((value) => value >= limits.bytes);
+    const extra = extraField(passed);
+    const version = passed.length ? zip64Version : plainVersion;
+    const { bytes, view } = headerBytes(46 + name.length + extra.length);
+    view.setUint32(0, 0x02014b50, true);
+    view.setUint16(4, madeOnUnix | version, true);
+    view.setUint16(6, version, true);
+    view.setUint16(8, utf8Flag, true);
+    view.setUint16(10, 0, true);
+    view.setUint16(12, stamp.time, true);
+    view.setUint16(14, stamp.date, true);
+    view.setUint32(16, entry.crc, true);
+    view.setUint32(20, field32(entry.size, limits), true);
+    view.setUint32(24, field32(entry.size, limits), true);
+    view.setUint16(28, name.length, true);
+    view.setUint16(30, extra.length, true);
+    const mode = entry.blob ? 0o100644 : 0o040755;
+    view.setUint32(38, ((mode << 16) | (entry.blob ? 0 : 0x10)) >>> 0, true);
+    view.setUint32(42, field32(offset, limits), true);
+    bytes.set(name, 46);
+    bytes.set(extra, 46 + name.length);
+    return bytes;
+}
+
+// The end of the zip: the ZIP64 end record and its locator where the count,
+// the directory's size or its offset passed, then the plain end record.
+function endRecords(count, directoryStart, directoryBytes, limits) {
+    const records = [];
+    const large = count >= limits.entries || directoryStart >= limits.bytes || directoryBytes >= limits.bytes;
+    if (large) {
+        const record = headerBytes(56);
+        record.view.setUint32(0, 0x06064b50, true);
+        record.view.setBigUint64(4, 44n, true);
+        record.view.setUint16(12, madeOnUnix | zip64Version, true);
+        record.view.setUint16(14, zip64Version, true);
+        record.view.setBigUint64(24, BigInt(count), true);
+        record.view.setBigUint64(32, BigInt(count), true);
+        record.view.setBigUint64(40, BigInt(directoryBytes), true);
+        record.view.setBigUint64(48, BigInt(directoryStart), true);
+        const locator = headerBytes(20);
+        locator.view.setUint32(0, 0x07064b50, true);
+        locator.view.setBigUint64(8, BigInt(directoryStart + directoryBytes), true);
+        locator.view.setUint32(16, 1, true);
+        records.push(record.bytes, locator.bytes);
+    }
+    const end = headerBytes(22);
+    const shortCount = count >= limits.entries ? 0xffff : count;
+    end.view.setUint32(0, 0x06054b50, true);
+    end.view.setUint16(8, shortCount, true);
+    end.view.setUint16(10, shortCount, true);
+    end.view.setUint32(12, field32(directoryBytes, limits), true);
+    end.view.setUint32(16, field32(directoryStart, limits), true);
+    records.push(end.bytes);
+    return records;
+}
+
+const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// `entries`: { path, size, crc, blob } for files, { path ending in "/" }
 // for folders, in the order they go into the zip. report(fraction) hears
-// of each hundredth of the bytes done: the CRCs are the time it takes.
-function zipBlob(entries, when, report = () => {}) {
+// of each hundredth of the bytes, the page drawing its bar between them.
+async function zipBlob(entries, when, report = () => {}, limits = zip64Limits) {
     const stamp = dosDateTime(when ? new Date(when) : new Date());
     const parts = [];
     const central = [];
     let offset = 0;
     let totalBytes = 0;
     for (const entry of entries)
-        totalBytes += entry.bytes ? entry.bytes.length : 0;
+        totalBytes += entry.blob ? entry.size : 0;
     let doneBytes = 0;
     let reported = 0;
     for (const entry of entries) {
         const name = utf8Encoder.encode(entry.path);
-        const data = entry.bytes || new Uint8Array(0);
-        let crc = 0;
-        for (let at = 0; at < data.length; at += crcStepBytes) {
-            const step = data.subarray(at, at + crcStepBytes);
-            crc = crc32(step, crc);
-            doneBytes += step.length;
-            if (doneBytes - reported >= totalBytes / 100) {
-                reported = doneBytes;
-                report(doneBytes / totalBytes);
-            }
+        const file = entry.blob ? entry : { size: 0, crc: 0, blob: null };
+        const local = localHeader(file, name, stamp, limits);
+        parts.push(local);
+        if (file.blob)
+            parts.push(file.blob);
+        central.push(centralHeader(file, name, stamp, offset, limits));
+        offset += local.length + file.size;
+        doneBytes += file.size;
+        if (totalBytes > 0 && doneBytes - reported >= totalBytes / 100) {
+            reported = doneBytes;
+            report(doneBytes / totalBytes);
+            await nextTurn();
         }
-        if (offset + 30 + name.length + data.length >= zipLimit || entries.length >= 0xffff)
-            throw new Error('the converted kits are too large for one zip file (4 GB); save them to a folder instead');
-        const local = new DataView(new ArrayBuffer(30));
-        local.setUint32(0, 0x04034b50, true);
-        local.setUint16(4, 20, true);
-        local.setUint16(6, 0x0800, true);
-        local.setUint16(8, 0, true);
-        local.setUint16(10, stamp.time, true);
-        local.setUint16(12, stamp.date, true);
-        local.setUint32(14, crc, true);
-        local.setUint32(18, data.length, true);
-        local.setUint32(22, data.length, true);
-        local.setUint16(26, name.length, true);
-        local.setUint16(28, 0, true);
-        parts.push(local, name, data);
-
-        const header = new DataView(new ArrayBuffer(46));
-        header.setUint32(0, 0x02014b50, true);
-        header.setUint16(4, 0x0314, true);  // made by: Unix, so the modes below count
-        header.setUint16(6, 20, true);
-        header.setUint16(8, 0x0800, true);
-        header.setUint16(10, 0, true);
-        header.setUint16(12, stamp.time, true);
-        header.setUint16(14, stamp.date, true);
-        header.setUint32(16, crc, true);
-        header.setUint32(20, data.length, true);
-        header.setUint32(24, data.length, true);
-        header.setUint16(28, name.length, true);
-        const mode = entry.bytes ? 0o100644 : 0o040755;
-        header.setUint32(38, ((mode << 16) | (entry.bytes ? 0 : 0x10)) >>> 0, true);
-        header.setUint32(42, offset, true);
-        central.push(header, name);
-        offset += 30 + name.length + data.length;
     }
-    let centralBytes = 0;
-    for (const part of central)
-        centralBytes += part.byteLength;
-    const end = new DataView(new ArrayBuffer(22));
-    end.setUint32(0, 0x06054b50, true);
-    end.setUint16(8, entries.length, true);
-    end.setUint16(10, entries.length, true);
-    end.setUint32(12, centralBytes, true);
-    end.setUint32(16, offset, true);
-    return new Blob([...parts, ...central, end], { type: 'application/zip' });
+    const directoryBytes = central.reduce((sum, header) => sum + header.length, 0);
+    const end = endRecords(entries.length, offset, directoryBytes, limits);
+    return new Blob([...parts, ...central, ...end], { type: 'application/zip' });
 }

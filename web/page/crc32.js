@@ -1,0 +1,39 @@
+'use strict';
+// The CRC-32 of zip entries, worked out in the worker as each file the tool
+// writes is complete, while its bytes are still at hand.
+
+// Eight tables, for eight bytes a step ("slicing by 8"): twice as fast as a
+// byte a step, and a zip of a big kit is mostly its CRCs.
+const crcTables = (() => {
+    const tables = new Uint32Array(8 * 256);
+    for (let n = 0; n < 256; ++n) {
+        let c = n;
+        for (let k = 0; k < 8; ++k)
+            c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+        tables[n] = c >>> 0;
+    }
+    for (let n = 0; n < 256; ++n) {
+        let c = tables[n];
+        for (let table = 1; table < 8; ++table) {
+            c = tables[c & 0xff] ^ (c >>> 8);
+            tables[table * 256 + n] = c;
+        }
+    }
+    return tables;
+})();
+
+// crc: the CRC of the bytes before these, to go on from.
+function crc32(bytes, crc = 0) {
+    const t = crcTables;
+    crc = ~crc;
+    let i = 0;
+    for (const whole = bytes.length - bytes.length % 8; i < whole; i += 8) {
+        const low = (bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | bytes[i + 3] << 24) ^ crc;
+        crc = t[1792 + (low & 0xff)] ^ t[1536 + ((low >>> 8) & 0xff)] ^
+              t[1280 + ((low >>> 16) & 0xff)] ^ t[1024 + (low >>> 24)] ^
+              t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^ t[bytes[i + 7]];
+    }
+    for (; i < bytes.length; ++i)
+        crc = t[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+    return (crc ^ 0xffffffff) >>> 0;
+}
