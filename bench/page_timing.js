@@ -1,42 +1,75 @@
 'use strict';
-// Times the web page in headless chromium, as a user meets it: from opening
-// the page to its being ready, from choosing a kit to its table shown (the
-// conversion), and from clicking "Download zip" to the zip saved. Each run
-// opens the page afresh. Writes JSON: { ready_ms, conversion_ms, zip_ms },
-// one figure a run each, and the zip's size.
+// Times the web page in headless chromium, as a user meets it.
+//
+// Two ways of calling it:
 //
 //   node page_timing.js PAGE KIT RUNS MODULES CHROMIUM OUT.json
+//     bench/run's: from opening the page to its being ready, from choosing
+//     the kit to its table shown (the conversion), and from clicking
+//     "Download zip" to the zip saved, each run with the page opened
+//     afresh. Writes { ready_ms, conversion_ms, zip_ms, zip_bytes }.
+//
+//   node page_timing.js compare --page PAGE --zeverive ZEVERIVE --kitgen KITGEN
+//       --modules MODULES --chromium CHROMIUM --scratch DIR --out OUT.json [--runs N]
+//       [--workloads big,small,gigabyte]
+//     The page against the native tool on the same kits, in one run: a
+//     200 MB kit, 50 small kits and 1 GB of kits (five of 200 MB), made by
+//     the kit generator. For each: the native conversion (the command the
+//     page runs for it), the page's conversion (choice to table, its own
+//     listing and test runs included), the ratio of the two (fastest run of
+//     each), and the peak memory of the page's renderer (VmHWM of the
+//     renderer processes of a browser started for that run alone, which
+//     hold the page and its worker) and of the browser's own process, which
+//     holds the Blobs of the written files.
 // Exits 77 when playwright-core can't be loaded.
 
+const childProcess = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 
-async function main() {
-    const [pageFile, kit, runs, modules, chromiumPath, out] = process.argv.slice(2);
-    let chromium;
+function loadPlaywright(modules) {
     try {
-        ({ chromium } = require(path.join(path.resolve(modules), 'playwright-core')));
+        return require(path.join(path.resolve(modules), 'playwright-core'));
     } catch (error) {
         console.log(`page timing skipped: playwright-core not found in ${modules}: ${error.message}`);
         process.exit(77);
     }
+}
+
+const formats = 'hydrogen,drumgizmo,sf2,sfz';
+
+async function openReadyPage(context, pageFile) {
+    const page = await context.newPage();
+    await page.goto('file://' + path.resolve(pageFile));
+    await page.waitForSelector('body[data-ready="true"]', { timeout: 60000 });
+    return page;
+}
+
+// Chooses the kits and waits for the tables; the page's own clock says how
+// long the conversion took.
+async function convertOnPage(page, kits) {
+    await page.setInputFiles('#kit-files', kits);
+    await page.waitForFunction(() => Number(document.body.dataset.conversions || 0) > 0, null,
+        { timeout: 1800000, polling: 200 });
+    const state = await page.evaluate(() => ({
+        ...window.zeverive.timings, status: document.getElementById('status').textContent }));
+    if (!/^Done: every kit converted completely/.test(state.status))
+        throw new Error(`the page did not convert ${kits.length} kits: ${state.status}`);
+    return state;
+}
+
+async function timeRuns(pageFile, kit, runs, modules, chromiumPath, out) {
+    const { chromium } = loadPlaywright(modules);
     const browser = await chromium.launch({ executablePath: chromiumPath, args: ['--no-sandbox'] });
     const result = { ready_ms: [], conversion_ms: [], zip_ms: [], zip_bytes: 0 };
     try {
         for (let run = 0; run < Number(runs); ++run) {
             const context = await browser.newContext({ acceptDownloads: true });
-            const page = await context.newPage();
-            await page.goto('file://' + path.resolve(pageFile));
-            await page.waitForSelector('body[data-ready="true"]', { timeout: 60000 });
+            const page = await openReadyPage(context, pageFile);
             // The page's own clock starts when it is opened.
             result.ready_ms.push(await page.evaluate(() => window.zeverive.timings.ready));
-            await page.setInputFiles('#kit-files', [kit]);
-            await page.waitForFunction(() => Number(document.body.dataset.conversions || 0) > 0, null,
-                { timeout: 600000 });
-            const state = await page.evaluate(() => ({
-                ...window.zeverive.timings, status: document.getElementById('status').textContent }));
-            if (!/^Done: every kit converted completely/.test(state.status))
-                throw new Error(`the page did not convert ${kit}: ${state.status}`);
+            const state = await convertOnPage(page, [kit]);
             result.conversion_ms.push(state.tableShown - state.chosen);
             const clicked = Date.now();
             const [download] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }),
@@ -52,7 +85,165 @@ async function main() {
     fs.writeFileSync(out, JSON.stringify(result));
 }
 
-main().catch((error) => {
+// ---- the comparison ----------------------------------------------------------
+
+function options(argv) {
+    const found = { runs: '3', workloads: 'big,small,gigabyte' };
+    for (let i = 0; i < argv.length; i += 2) {
+        if (!argv[i].startsWith('--') || i + 1 >= argv.length)
+            throw new Error(`page_timing.js compare: what is ${argv[i]}?`);
+        found[argv[i].slice(2)] = argv[i + 1];
+    }
+    for (const needed of ['page', 'zeverive', 'kitgen', 'modules', 'chromium', 'scratch', 'out'])
+        if (!found[needed])
+            throw new Error(`page_timing.js compare: --${needed} is missing`);
+    return found;
+}
+
+const megabyte = 1024 * 1024;
+
+// The kits of a workload, made once: `count` kits of `samples` samples of
+// `sampleBytes` each.
+function makeKits(kitgen, folder, count, samples, sampleBytes) {
+    fs.mkdirSync(folder, { recursive: true });
+    const kits = [];
+    for (let i = 0; i < count; ++i) {
+        const kit = path.join(folder, `k${String(i).padStart(3, '0')}.drumkit`);
+        if (!fs.existsSync(kit))
+            childProcess.execFileSync(kitgen, ['synthetic', kit, String(samples), String(sampleBytes), `s${i}-`]);
+        kits.push(kit);
+    }
+    return kits;
+}
+
+function nativeMs(zeverive, kits, scratch) {
+    const out = path.join(scratch, 'native-out');
+    fs.rmSync(out, { recursive: true, force: true });
+    fs.mkdirSync(out);
+    const started = process.hrtime.bigint();
+    const run = childProcess.spawnSync(path.resolve(zeverive), ['-d', 'zeverive-kits', '-i', formats, '--', ...kits],
+        { cwd: out, stdio: 'ignore' });
+    const ms = Number(process.hrtime.bigint() - started) / 1e6;
+    if (run.status !== 0)
+        throw new Error(`the native tool ended with ${run.status} on ${kits.length} kits`);
+    fs.rmSync(out, { recursive: true, force: true });
+    return ms;
+}
+
+// Every process below `root`, from /proc.
+function descendants(root) {
+    const parents = new Map();
+    for (const name of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(name))
+            continue;
+        try {
+            const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+            parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+        } catch {
+            // Ended while listed.
+        }
+    }
+    const found = [];
+    const walk = (pid) => {
+        for (const [child, parent] of parents)
+            if (parent === pid) {
+                found.push(child);
+                walk(child);
+            }
+    };
+    walk(root);
+    return found;
+}
+
+function peakBytes(pid) {
+    try {
+        const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+        return Number(/^VmHWM:\s+(\d+) kB/m.exec(status)[1]) * 1024;
+    } catch {
+        return 0;
+    }
+}
+
+const isRenderer = (pid) => {
+    try {
+        return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+    } catch {
+        return false;
+    }
+};
+
+// One conversion on the page in a browser of its own, so that the peaks
+// are this run's.
+async function pageRun(chromium, settings, kits) {
+    const server = await chromium.launchServer({ executablePath: settings.chromium, args: ['--no-sandbox'] });
+    const browserPid = server.process().pid;
+    try {
+        const browser = await chromium.connect(server.wsEndpoint());
+        const context = await browser.newContext({ acceptDownloads: true });
+        const page = await openReadyPage(context, settings.page);
+        const state = await convertOnPage(page, kits);
+        const renderers = descendants(browserPid).filter(isRenderer);
+        const rendererPeak = Math.max(...renderers.map(peakBytes));
+        const browserPeak = peakBytes(browserPid);
+        await browser.close();
+        return { ms: state.tableShown - state.chosen, rendererPeak, browserPeak };
+    } finally {
+        await server.close();
+    }
+}
+
+async function compare(argv) {
+    const settings = options(argv);
+    const { chromium } = loadPlaywright(settings.modules);
+    const scratch = path.resolve(settings.scratch);
+    const runs = Number(settings.runs);
+    const workloads = [
+        { id: 'big', name: '200 MB kit', kits: makeKits(settings.kitgen, path.join(scratch, 'big'), 1, 100, 2 * megabyte),
+          goal: 2 },
+        { id: 'small', name: '50 small kits', kits: makeKits(settings.kitgen, path.join(scratch, 'small'), 50, 16, 64 * 1024),
+          goal: 3 },
+        { id: 'gigabyte', name: '1 GB of kits', kits: makeKits(settings.kitgen, path.join(scratch, 'gigabyte'), 5, 100, 2 * megabyte),
+          goal: null },
+    ].filter((workload) => settings.workloads.split(',').includes(workload.id));
+    const results = {
+        date: new Date().toISOString(),
+        machine: `${os.cpus().length} × ${os.cpus()[0].model}, ${(os.totalmem() / 2 ** 30).toFixed(1)} GiB`,
+        chromium: childProcess.execFileSync(settings.chromium, ['--version'], { encoding: 'utf8' }).trim(),
+        command: `zeverive -d zeverive-kits -i ${formats} -- KITS`,
+        workloads: [],
+    };
+    for (const workload of workloads) {
+        const kitBytes = workload.kits.reduce((sum, kit) => sum + fs.statSync(kit).size, 0);
+        const native = [];
+        const page = [];
+        for (let run = 0; run < runs; ++run) {
+            native.push(nativeMs(settings.zeverive, workload.kits, scratch));
+            page.push(await pageRun(chromium, settings, workload.kits));
+        }
+        const fastest = (values) => Math.min(...values);
+        const entry = {
+            name: workload.name,
+            kits: workload.kits.length,
+            kit_bytes: kitBytes,
+            native_ms: native,
+            page_ms: page.map((run) => run.ms),
+            ratio: fastest(page.map((run) => run.ms)) / fastest(native),
+            time_goal: workload.goal,
+            renderer_peak_bytes: Math.max(...page.map((run) => run.rendererPeak)),
+            browser_peak_bytes: Math.max(...page.map((run) => run.browserPeak)),
+            memory_goal_bytes: kitBytes + 256 * megabyte,
+        };
+        results.workloads.push(entry);
+        console.log(`${entry.name}: page ${entry.ratio.toFixed(2)}× native` +
+            `${entry.time_goal ? ` (goal ${entry.time_goal}×)` : ''}, renderer peak ` +
+            `${(entry.renderer_peak_bytes / megabyte).toFixed(0)} MB (goal ${(entry.memory_goal_bytes / megabyte).toFixed(0)} MB), ` +
+            `browser process peak ${(entry.browser_peak_bytes / megabyte).toFixed(0)} MB`);
+    }
+    fs.writeFileSync(settings.out, JSON.stringify(results, null, 2));
+}
+
+const argv = process.argv.slice(2);
+(argv[0] === 'compare' ? compare(argv.slice(1)) : timeRuns(...argv)).catch((error) => {
     console.error(error.stack || String(error));
     process.exit(1);
 });

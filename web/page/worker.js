@@ -159,20 +159,93 @@ function isWave(bytes) {
     return bytes.length >= 12 && tag(0) === 'RIFF' && tag(8) === 'WAVE';
 }
 
-function setAside(node, waveColumns) {
-    // MEMFS keeps a file's bytes in one array, often larger than the file,
-    // and signed where the file's first write took a copy of the module's
-    // memory.
+// MEMFS keeps a file's bytes in one array, often larger than the file,
+// and signed where the file's first write took a copy of the module's
+// memory.
+function contentsOf(node, bytes) {
     const contents = node.contents;
-    const bytes = contents ? new Uint8Array(contents.buffer, contents.byteOffset, node.usedBytes)
-        : new Uint8Array(0);
-    const wave = isWave(bytes);
-    node.setAside = {
-        blob: new Blob([bytes], { type: wave ? 'audio/wav' : 'application/octet-stream' }),
-        bytes: bytes.length,
-        crc: crcOf(bytes),
-        wave: wave ? waveSummary(bytes, waveColumns) : undefined,
-    };
+    return contents ? new Uint8Array(contents.buffer, contents.byteOffset, bytes) : new Uint8Array(0);
+}
+
+// A file that grows past two of these goes on to Blob parts of at least one
+// as it is written (the SoundFont holds every sample of its kit): only its
+// first part and the end being written stay in memory. The first stays
+// because the tool writes the SoundFont's head last, at its start.
+const spillBytes = 16 * 1024 * 1024;
+
+// node.spill: { head, parts, end }: the file's first bytes, then its bytes
+// up to `end` in Blobs; MEMFS's array holds those from `end` on.
+function spillOut(node) {
+    // The array holds the file from its start the first time, from `end`
+    // after that.
+    const first = !node.spill;
+    if (first)
+        node.spill = { head: contentsOf(node, spillBytes).slice(), parts: [], end: spillBytes };
+    const spill = node.spill;
+    const from = first ? spillBytes : 0;
+    const tail = contentsOf(node, from + node.usedBytes - spill.end).subarray(from);
+    if (tail.length)
+        spill.parts.push(new Blob([tail]));
+    spill.end = node.usedBytes;
+    node.contents = null;
+}
+
+// Writes at the end go to MEMFS's array, as if the file began at `end`;
+// writes into the first part go there; none can go between.
+const ioError = 29;  // EIO in the module's numbering
+
+function spillingWrite(FS, write, stream, buffer, offset, length, position, canOwn) {
+    const node = stream.node;
+    const spill = node.spill;
+    if (!spill) {
+        const written = write.call(this, stream, buffer, offset, length, position, canOwn);
+        if (node.usedBytes >= 2 * spillBytes && position + written === node.usedBytes)
+            spillOut(node);
+        return written;
+    }
+    if (position + length <= spill.head.length) {
+        spill.head.set(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length), position);
+        return length;
+    }
+    if (position < spill.end)
+        throw new FS.ErrnoError(ioError);
+    const used = node.usedBytes;
+    node.usedBytes = used - spill.end;
+    let written;
+    try {
+        written = write.call(this, stream, buffer, offset, length, position - spill.end, canOwn);
+    } finally {
+        node.usedBytes = Math.max(used, spill.end + node.usedBytes);
+    }
+    if (node.usedBytes - spill.end >= spillBytes)
+        spillOut(node);
+    return written;
+}
+
+// The file's bytes as one Blob, and the CRC and waveform from them: a
+// spilled file's are read back, a part at a time.
+function setAside(node, waveColumns) {
+    let blob;
+    let crc;
+    let wave;
+    if (node.spill) {
+        spillOut(node);
+        const whole = new Blob([node.spill.head, ...node.spill.parts]);
+        crc = 0;
+        for (let at = 0; at < whole.size; at += crcStepBytes)
+            crc = crc32(readBlob(whole, at, Math.min(whole.size, at + crcStepBytes)), crc);
+        const waveBytes = isWave(node.spill.head) ? readBlob(whole, 0, whole.size) : null;
+        blob = new Blob([whole], { type: waveBytes ? 'audio/wav' : 'application/octet-stream' });
+        wave = waveBytes ? waveSummary(waveBytes, waveColumns) : undefined;
+        node.spill = null;
+    } else {
+        const bytes = contentsOf(node, node.usedBytes);
+        const isWaveFile = isWave(bytes);
+        blob = new Blob([bytes], { type: isWaveFile ? 'audio/wav' : 'application/octet-stream' });
+        crc = crcOf(bytes);
+        wave = isWaveFile ? waveSummary(bytes, waveColumns) : undefined;
+    }
+    node.setAside = { blob, bytes: blob.size, crc, wave };
     node.contents = null;
 }
 
@@ -197,9 +270,15 @@ function passOnWrittenFiles(module, root, waveColumns, send) {
         sendFile(FS, FS.lookupPath(newPath).node, root, send);
         return result;
     };
+    const write = fileOps.write;
+    fileOps.write = function (...args) {
+        return spillingWrite.call(this, FS, write, ...args);
+    };
     const read = fileOps.read;
     fileOps.read = function (stream, buffer, offset, length, position) {
         const node = stream.node;
+        if (node.spill)
+            throw new FS.ErrnoError(ioError);
         if (!node.setAside)
             return read.call(this, stream, buffer, offset, length, position);
         const wanted = Math.max(0, Math.min(length, node.usedBytes - position));
