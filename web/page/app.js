@@ -115,26 +115,24 @@ async function cancelRun() {
 const readPieceBytes = 16 * 1024 * 1024;
 
 // Where the worker can't read the user's files, the page reads them, a
-// slice at a time, and hands them to the worker as memory before the run.
-// Each choice is tried afresh: a kit inflated from a zip is in memory and
-// readable where the files on the disk are not.
-async function holdKits(kits, stale) {
+// slice at a time, and hands them to the worker as memory: one kit at a
+// time, just before that kit's runs, released after them. Each choice is
+// tried afresh: a kit inflated from a zip is in memory and readable where
+// the files on the disk are not.
+async function probeKits(kits) {
     page.readInPage = kits.length > 0 && !(await ask({ type: 'probe', blobs: kits.map((kit) => kit.blob) })).readable;
-    if (!page.readInPage)
-        return;
-    const held = [];
-    const transfer = [];
-    for (const [index, kit] of kits.entries()) {
-        setStatus(`Reading kit ${index + 1} of ${kits.length}…`, index / kits.length);
-        const pieces = [];
-        for (let at = 0; at < kit.blob.size; at += readPieceBytes)
-            pieces.push(await kit.blob.slice(at, at + readPieceBytes).arrayBuffer());
-        if (stale())
-            return;
-        held.push({ mountName: kit.mountName, size: kit.blob.size, pieceBytes: readPieceBytes, pieces });
-        transfer.push(...pieces);
-    }
-    await ask({ type: 'hold', kits: held }, { transfer });
+}
+
+// Returns false when a new choice came while reading.
+async function handOver(kit, stale) {
+    const pieces = [];
+    for (let at = 0; at < kit.blob.size; at += readPieceBytes)
+        pieces.push(await kit.blob.slice(at, at + readPieceBytes).arrayBuffer());
+    if (stale())
+        return false;
+    await ask({ type: 'hold', kits: [{ mountName: kit.mountName, size: kit.blob.size, pieceBytes: readPieceBytes,
+                                        pieces }] }, { transfer: pieces });
+    return true;
 }
 
 // ---- gathering kits ----------------------------------------------------------
@@ -382,6 +380,94 @@ function conversionFinished() {
     document.body.dataset.conversions = String(Number(document.body.dataset.conversions || 0) + 1);
 }
 
+// The runs of a choice on its kits: the listing (with the names in the
+// chosen code page), the test and the conversion; null when a new choice
+// came in between. blockers: names of folders taken before these kits.
+async function runChoice(kits, { formats, options, codePage, recover, phase, stale, blockers, progress }) {
+    const extra = {
+        ...(page.noteMap !== null ? { noteMap: page.noteMap } : {}),
+        ...(blockers && blockers.length ? { blockers: { folder: outputFolder, names: blockers } } : {}),
+    };
+    phase.name = 'listing';
+    const listing = await runTool(['-l', ...options, '-d', outputFolder, ...kitArguments(kits)], kits, extra);
+    if (stale())
+        return null;
+    // A note map the tool refuses would stop every run alike: its line
+    // says why, and the page goes on without it.
+    if (listing.status === 2 && page.noteMap !== null) {
+        const said = pageWords(decodeText(listing.log).split('\n')[0]).replace(noteMapPath, page.noteMapName);
+        page.noteMap = null;
+        element('note-map-name').textContent = 'Notes: guessed from the names.';
+        throw new Error(said);
+    }
+    const names = codePage === 'utf-8' ? null : await namesInCodePage(codePage, recover, kits);
+    if (stale())
+        return null;
+    let testing = null;
+    if (page.knowsTestMode) {
+        phase.name = 'testing';
+        setStatus('Testing the kits…', null);
+        testing = await runTool(['-t', ...kitArguments(kits)], kits);
+        if (stale())
+            return null;
+    }
+    phase.name = 'converting';
+    const kitBytes = kits.reduce((sum, kit) => sum + kit.size, 0);
+    const showProgress = progress || ((fraction) => setStatus('Converting…', fraction));
+    showProgress(0);
+    // The SoundFont reads the kits a second time.
+    const passes = formats.includes('sf2') ? 2 : 1;
+    const conversion = await runTool(['-d', outputFolder, ...options, ...kitArguments(kits)], kits,
+        { outputDir: outputFolder, readBytes: kitBytes * passes, waveColumns, ...extra },
+        (fraction) => { if (!stale()) showProgress(fraction); });
+    if (stale())
+        return null;
+    return { listing, names, testing, conversion };
+}
+
+// A folder at the top of the output: one kit's.
+const isKitFolder = (entry) => entry.directory && /^[^/]+\/$/.test(entry.path);
+
+// The runs of a choice one kit at a time, each kit handed over just before
+// its runs and released after them, read as one run on them all: each
+// kit's runs find the folders of the kits before it taken.
+async function runKitByKit(kits, settings) {
+    const totalBytes = kits.reduce((sum, kit) => sum + kit.size, 0);
+    const done = { listing: [], testing: [], conversion: [] };
+    const names = new Map();
+    let output = { files: new Map(), paths: [] };
+    let doneBytes = 0;
+    for (const kit of kits) {
+        setStatus(`Reading kit ${done.conversion.length + 1} of ${kits.length}…`, doneBytes / totalBytes);
+        if (!(await handOver(kit, settings.stale)))
+            return null;
+        const blockers = output.paths.filter(isKitFolder).map((entry) => entry.path.slice(0, -1));
+        const progress = (fraction) => setStatus('Converting…', (doneBytes + fraction * kit.size) / totalBytes);
+        const runs = await runChoice([kit], { ...settings, blockers, progress });
+        if (settings.stale())
+            return null;
+        await ask({ type: 'release' });
+        if (!runs)
+            return null;
+        done.listing.push(runs.listing);
+        if (runs.testing)
+            done.testing.push(runs.testing);
+        done.conversion.push(runs.conversion);
+        for (const [path, kitNames] of runs.names || [])
+            names.set(path, kitNames);
+        output = joinedOutputs(output, runs.conversion.output);
+        doneBytes += kit.size;
+        // A run the tool broke off ends the choice, as it ends a run on all.
+        if (runs.conversion.status === 1 || runs.conversion.status < 0)
+            break;
+    }
+    const conversion = joinedRuns(done.conversion);
+    conversion.output = output;
+    conversion.files = done.conversion.flatMap((run) => run.files);
+    return { listing: joinedRuns(done.listing), names: settings.codePage === 'utf-8' ? null : names,
+             testing: done.testing.length ? joinedRuns(done.testing) : null, conversion };
+}
+
 // chosenAt: when the user chose the kits, for the timings.
 async function convert(chosenAt = performance.now()) {
     const generation = ++page.generation;
@@ -407,48 +493,14 @@ async function convert(chosenAt = performance.now()) {
         const readable = kits.filter((kit) => !kit.unreadable);
         assignMountNames(readable);
         const { formats, options, codePage, recover } = folderOptions();
-        const kitBytes = readable.reduce((sum, kit) => sum + kit.size, 0);
-        await holdKits(readable, stale);
+        await probeKits(readable);
         if (stale())
             return;
-        phase.name = 'listing';
-        const withMap = page.noteMap !== null ? { noteMap: page.noteMap } : {};
-        const listing = await runTool(['-l', ...options, '-d', outputFolder, ...kitArguments(readable)], readable,
-            withMap);
-        if (stale())
+        const settings = { formats, options, codePage, recover, phase, stale };
+        const runs = page.readInPage ? await runKitByKit(readable, settings) : await runChoice(readable, settings);
+        if (!runs)
             return;
-        // A note map the tool refuses would stop every run alike: its line
-        // says why, and the page goes on without it.
-        if (listing.status === 2 && page.noteMap !== null) {
-            const said = pageWords(decodeText(listing.log).split('\n')[0]).replace(noteMapPath, page.noteMapName);
-            page.noteMap = null;
-            element('note-map-name').textContent = 'Notes: guessed from the names.';
-            throw new Error(said);
-        }
-        const names = codePage === 'utf-8' ? null : await namesInCodePage(codePage, recover, readable);
-        if (stale())
-            return;
-        let testing = null;
-        if (page.knowsTestMode) {
-            phase.name = 'testing';
-            setStatus('Testing the kits…', null);
-            testing = await runTool(['-t', ...kitArguments(readable)], readable);
-            if (stale())
-                return;
-        }
-        phase.name = 'converting';
-        setStatus('Converting…', 0);
-        // The SoundFont reads the kits a second time.
-        const passes = formats.includes('sf2') ? 2 : 1;
-        const conversion = await runTool(['-d', outputFolder, ...options, ...kitArguments(readable)], readable,
-            { outputDir: outputFolder, readBytes: kitBytes * passes, waveColumns, ...withMap },
-            (fraction) => { if (!stale()) setStatus('Converting…', fraction); });
-        if (stale())
-            return;
-        // The kits the page read itself are needed no more: the zip and the
-        // player take the written files.
-        if (page.readInPage)
-            await ask({ type: 'release' });
+        const { listing, names, testing, conversion } = runs;
         page.output = conversion.output;
         page.converted = conversion.status >= 0;
         const states = showKits(kits, listing, testing, conversion, names);
@@ -760,7 +812,9 @@ async function updateKitNotes(kit, stale) {
         options.push('-r');
     const extra = { noteMap: kitNoteMap(kit), blockers: { folder: outputFolder, names: folderBlockers(kit.folder) } };
     setStatus(`Changing the notes of ${kit.folder}…`, null);
-    await holdKits([kit], stale);
+    await probeKits([kit]);
+    if (page.readInPage && !(await handOver(kit, stale)))
+        return;
     const listing = await runTool(['-l', ...options, '-d', outputFolder, ...kitArguments([kit])], [kit], extra);
     if (listing.status === 2)
         throw new Error(pageWords(decodeText(listing.log).split('\n')[0]));

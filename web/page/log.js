@@ -6,16 +6,18 @@ const kitOpenedLine = /^--> kit '(.*)' opened$/s;
 // The closing report begins with one of these; kit sections end before it.
 const closingReportLine = /^[+-] (all kits|some (files|kits))\b/;
 
+// Where the closing report of a run's lines begins (their end without one).
+function closingReportStart(lines) {
+    for (let i = lines.length - 1; i >= 0; --i)
+        if (closingReportLine.test(decodeText(lines[i])))
+            return i;
+    return lines.length;
+}
+
 // { kits: [{ path, lines: [bytes] }], report: [text] } from a run's bytes.
 function splitRun(bytes) {
     const lines = byteLines(bytes);
-    let reportStart = lines.length;
-    for (let i = lines.length - 1; i >= 0; --i) {
-        if (closingReportLine.test(decodeText(lines[i]))) {
-            reportStart = i;
-            break;
-        }
-    }
+    const reportStart = closingReportStart(lines);
     const kits = [];
     const before = [];
     for (let i = 0; i < reportStart; ++i) {
@@ -97,4 +99,35 @@ function knowsTestMode(helpText) {
 // Whether the tool's help lists the choice of the kits' code page.
 function knowsCodePages(helpText) {
     return /^\s*-c, --code-page\b/m.test(helpText);
+}
+
+// From the mildest: every kit converted, some not completely, the run
+// stopped, the command refused, the module aborted.
+const statusSeverity = [0, 3, 1, 2, -1];
+
+// Runs on one kit each, as one run on them all reads: the lines before
+// the first kit, each run's kit sections in turn, and the last closing
+// report (what the page reads of it is the same in each); the status the
+// worst of theirs.
+function joinedRuns(runs) {
+    const lines = [];
+    runs.forEach((run, index) => {
+        const own = byteLines(run.log);
+        const end = closingReportStart(own);
+        const firstKit = index === 0 ? 0 : own.findIndex((line) => kitOpenedLine.test(decodeText(line)));
+        lines.push(...own.slice(firstKit < 0 ? end : firstKit, end));
+        if (index === runs.length - 1)
+            lines.push(...own.slice(end));
+    });
+    const newline = new Uint8Array([0x0a]);
+    const log = new Uint8Array(lines.reduce((sum, line) => sum + line.length + 1, 0));
+    let at = 0;
+    for (const line of lines) {
+        log.set(line, at);
+        log.set(newline, at + line.length);
+        at += line.length + 1;
+    }
+    const severity = (status) => Math.max(0, statusSeverity.indexOf(status));
+    const status = runs.reduce((worst, run) => (severity(run.status) > severity(worst) ? run.status : worst), 0);
+    return { status, log, messages: runs.flatMap((run) => run.messages || []) };
 }
