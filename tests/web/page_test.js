@@ -667,6 +667,28 @@ function makeBigKit(options) {
     return big;
 }
 
+// A kit whose SoundFont passes the size from which the worker sends a
+// file on in parts while it is written: the zip still holds every file as
+// the native run wrote it.
+async function largeCase(options, browser) {
+    const big = makeBigKit(options);
+    const native = path.join(options.scratch, 'large-native');
+    fs.rmSync(native, { recursive: true, force: true });
+    fs.mkdirSync(native);
+    assert.equal(run(options.zeverive, ['-i', formats, '-d', 'zeverive-kits', '--', big], native).status, 0);
+    const written = tree(path.join(native, 'zeverive-kits'));
+    const font = [...written.keys()].find((name) => name.endsWith('.sf2'));
+    assert.ok(font && written.get(font).length > 32 * 1024 * 1024, 'the SoundFont is too small to go in parts');
+    const { page } = await openPage(options, browser);
+    await choose(page, [big]);
+    const zip = zipEntries(await download(page, () => page.click('#download'), path.join(options.scratch, 'large.zip')));
+    assert.deepEqual([...zip.keys()].sort(), [...written.keys()].sort(), 'the zip holds other paths than the native folder');
+    for (const [name, bytes] of written)
+        if (bytes !== null)
+            assert.ok(zip.get(name).equals(bytes), `${name} in the zip differs from the native file`);
+    return page;
+}
+
 // A folder of the test's own stands for the one the user would pick (a
 // headless browser shows no picker), holding one file already: every other
 // file is written as the native run wrote it, that one is kept.
@@ -1038,7 +1060,7 @@ async function runCase(options, browser) {
         return;
     }
     const cases = { conversion: conversionCase, drop: dropCase, notes: notesCase, play: playCase, keyboard: keyboardCase,
-                    codepages: codePagesCase };
+                    codepages: codePagesCase, large: largeCase };
     const test = cases[options.case];
     if (!test)
         throw new Error(`no case ${options.case}`);

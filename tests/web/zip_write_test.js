@@ -1,6 +1,7 @@
 'use strict';
-// The page's zip writer under node, read back by two readers of its own
-// (python3's zipfile and Info-ZIP's unzip): plain zips, and the ZIP64
+// The page's zip writer and the worker's CRC under node, the zips read
+// back by two readers of our own choosing (python3's zipfile and
+// Info-ZIP's unzip): plain zips, and the ZIP64
 // records a zip past 4 GiB or 65,535 entries needs, reached without
 // gigabytes by lowering the writer's limits, so that small sizes, offsets
 // and counts take the large forms.
@@ -187,6 +188,24 @@ async function checkCase(zipCase) {
     assert.equal(reported[reported.length - 1], 1, what('progress did not reach the end'));
 }
 
+// A file's CRC from its parts' (the worker's way for files written in
+// parts): against the CRC of the whole, cut at every kind of place.
+function checkCrcCombine() {
+    const whole = contentOf(100000, 9);
+    for (const cut of [0, 1, 7, 8, 9, 4096, 65536, 99999, 100000]) {
+        const [first, second] = [whole.subarray(0, cut), whole.subarray(cut)];
+        assert.equal(crc32Combine(crc32(first), crc32(second), second.length), crc32(whole),
+            `the CRC of a file cut at ${cut} from its two parts'`);
+    }
+    assert.equal(crc32(whole), zlibCrc(whole), 'the CRC itself differs from zlib\'s');
+}
+
+function zlibCrc(bytes) {
+    const run = childProcess.spawnSync('python3', ['-c', 'import sys, zlib; print(zlib.crc32(sys.stdin.buffer.read()))'],
+        { input: Buffer.from(bytes), encoding: 'utf8' });
+    return Number(run.stdout.trim());
+}
+
 async function main() {
     const missing = ['python3', 'unzip'].filter((program) => !found(program));
     if (missing.length) {
@@ -194,6 +213,7 @@ async function main() {
         process.exit(77);
     }
     fs.mkdirSync(scratch, { recursive: true });
+    checkCrcCombine();
     for (const zipCase of cases)
         await checkCase(zipCase);
 }

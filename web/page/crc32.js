@@ -37,3 +37,52 @@ function crc32(bytes, crc = 0) {
         crc = t[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
     return (crc ^ 0xffffffff) >>> 0;
 }
+
+// The CRC of two runs of bytes one after the other, from the CRC of each
+// and the length of the second: a file written in parts whose start is
+// written last gets its CRC without reading its parts back. Appending
+// zero bits is a linear map of the CRC; squaring its matrix doubles the
+// bits appended (as zlib's crc32_combine does).
+function gf2Times(matrix, vector) {
+    let sum = 0;
+    for (let i = 0; vector !== 0; ++i, vector >>>= 1)
+        if (vector & 1)
+            sum ^= matrix[i];
+    return sum >>> 0;
+}
+
+function gf2Square(square, matrix) {
+    for (let n = 0; n < 32; ++n)
+        square[n] = gf2Times(matrix, matrix[n]);
+}
+
+function crc32Combine(first, second, secondBytes) {
+    if (secondBytes <= 0)
+        return first >>> 0;
+    const even = new Uint32Array(32);
+    const odd = new Uint32Array(32);
+    // The map of one zero bit, then of two and of four.
+    odd[0] = 0xedb88320;
+    for (let n = 1; n < 32; ++n)
+        odd[n] = 1 << (n - 1);
+    gf2Square(even, odd);
+    gf2Square(odd, even);
+    let crc = first >>> 0;
+    let left = secondBytes;
+    // Each turn appends the zero bytes of one bit of the length.
+    for (;;) {
+        gf2Square(even, odd);
+        if (left % 2 === 1)
+            crc = gf2Times(even, crc);
+        left = Math.floor(left / 2);
+        if (left === 0)
+            break;
+        gf2Square(odd, even);
+        if (left % 2 === 1)
+            crc = gf2Times(odd, crc);
+        left = Math.floor(left / 2);
+        if (left === 0)
+            break;
+    }
+    return (crc ^ second) >>> 0;
+}

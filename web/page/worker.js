@@ -173,19 +173,22 @@ function contentsOf(node, bytes) {
 // because the tool writes the SoundFont's head last, at its start.
 const spillBytes = 16 * 1024 * 1024;
 
-// node.spill: { head, parts, end }: the file's first bytes, then its bytes
-// up to `end` in Blobs; MEMFS's array holds those from `end` on.
+// node.spill: { head, parts, crcs, end }: the file's first bytes, then its
+// bytes up to `end` in Blobs, with the CRC of each; MEMFS's array holds
+// those from `end` on.
 function spillOut(node) {
     // The array holds the file from its start the first time, from `end`
     // after that.
     const first = !node.spill;
     if (first)
-        node.spill = { head: contentsOf(node, spillBytes).slice(), parts: [], end: spillBytes };
+        node.spill = { head: contentsOf(node, spillBytes).slice(), parts: [], crcs: [], end: spillBytes };
     const spill = node.spill;
     const from = first ? spillBytes : 0;
     const tail = contentsOf(node, from + node.usedBytes - spill.end).subarray(from);
-    if (tail.length)
+    if (tail.length) {
         spill.parts.push(new Blob([tail]));
+        spill.crcs.push(crcOf(tail));
+    }
     spill.end = node.usedBytes;
     node.contents = null;
 }
@@ -222,46 +225,76 @@ function spillingWrite(FS, write, stream, buffer, offset, length, position, canO
     return written;
 }
 
+const mediaType = (wave) => (wave ? 'audio/wav' : 'application/octet-stream');
+
 // The file's bytes as one Blob, and the CRC and waveform from them: a
-// spilled file's are read back, a part at a time.
+// spilled file's CRC from its head's and its parts', its waveform (a WAV
+// file that large is rare) from its bytes read back. A file that did not
+// spill waits in node.pending for its batch.
 function setAside(node, waveColumns) {
-    let blob;
-    let crc;
-    let wave;
-    if (node.spill) {
-        spillOut(node);
-        const whole = new Blob([node.spill.head, ...node.spill.parts]);
-        crc = 0;
-        for (let at = 0; at < whole.size; at += crcStepBytes)
-            crc = crc32(readBlob(whole, at, Math.min(whole.size, at + crcStepBytes)), crc);
-        const waveBytes = isWave(node.spill.head) ? readBlob(whole, 0, whole.size) : null;
-        blob = new Blob([whole], { type: waveBytes ? 'audio/wav' : 'application/octet-stream' });
-        wave = waveBytes ? waveSummary(waveBytes, waveColumns) : undefined;
-        node.spill = null;
-    } else {
+    if (!node.spill) {
         const bytes = contentsOf(node, node.usedBytes);
-        const isWaveFile = isWave(bytes);
-        blob = new Blob([bytes], { type: isWaveFile ? 'audio/wav' : 'application/octet-stream' });
-        crc = crcOf(bytes);
-        wave = isWaveFile ? waveSummary(bytes, waveColumns) : undefined;
+        const wave = isWave(bytes);
+        node.pending = { bytes: bytes.length, crc: crcOf(bytes), wave: wave ? waveSummary(bytes, waveColumns) : undefined,
+                         mediaType: mediaType(wave) };
+        return;
     }
-    node.setAside = { blob, bytes: blob.size, crc, wave };
+    spillOut(node);
+    const whole = new Blob([node.spill.head, ...node.spill.parts]);
+    let crc = crcOf(node.spill.head);
+    node.spill.parts.forEach((part, index) => { crc = crc32Combine(crc, node.spill.crcs[index], part.size); });
+    const waveBytes = isWave(node.spill.head) ? readBlob(whole, 0, whole.size) : null;
+    node.setAside = { blob: new Blob([whole], { type: mediaType(waveBytes) }), bytes: whole.size, crc,
+                      wave: waveBytes ? waveSummary(waveBytes, waveColumns) : undefined };
+    node.spill = null;
     node.contents = null;
 }
 
-// send(path inside root, what was set aside), once for each file.
+// Files that did not spill go out together: a Blob costs the browser about
+// a millisecond whatever its size, and a kit has hundreds of small files.
+// They wait, readable as they were, until they come to this or the run
+// ends, and then go in one Blob, each file a slice of it.
+const batchBytes = 16 * 1024 * 1024;
+
+function sendBatch(batch, FS, root, send) {
+    if (!batch.nodes.length)
+        return;
+    const blob = new Blob(batch.nodes.map((node) => contentsOf(node, node.usedBytes)));
+    let at = 0;
+    for (const node of batch.nodes) {
+        const { mediaType: type, ...file } = node.pending;
+        node.setAside = { ...file, blob: blob.slice(at, at + file.bytes, type) };
+        at += file.bytes;
+        node.pending = null;
+        node.contents = null;
+        if (node.named)
+            sendFile(FS, node, root, send);
+    }
+    batch.nodes = [];
+    batch.bytes = 0;
+}
+
+// send(path inside root, what was set aside), once for each file; the
+// function returned sends the files still waiting.
 function passOnWrittenFiles(module, root, waveColumns, send) {
     const FS = module.FS;
+    const batch = { nodes: [], bytes: 0 };
     const memfs = FS.filesystems.MEMFS;
     const fileOps = memfs.ops_table.file.stream;
     const close = FS.close;
     FS.close = function (stream) {
         const node = stream.node;
         const writing = node && node.stream_ops === fileOps && (stream.flags & openedForWriting) !== 0 &&
-            !node.setAside;
+            !node.setAside && !node.pending;
         const result = close.call(this, stream);
         if (writing)
             setAside(node, waveColumns);
+        if (writing && node.pending) {
+            batch.nodes.push(node);
+            batch.bytes += node.usedBytes;
+            if (batch.bytes >= batchBytes)
+                sendBatch(batch, FS, root, send);
+        }
         return result;
     };
     const rename = FS.rename;
@@ -287,9 +320,14 @@ function passOnWrittenFiles(module, root, waveColumns, send) {
                 .set(readBlob(node.setAside.blob, position, position + wanted));
         return wanted;
     };
+    return () => sendBatch(batch, FS, root, send);
 }
 
 function sendFile(FS, node, root, send) {
+    if (node.pending) {
+        node.named = true;
+        return;
+    }
     const path = FS.getPath(node);
     if (!node.setAside || node.sent || !path.startsWith(root + '/'))
         return;
@@ -330,8 +368,7 @@ async function runTool(request) {
     // Set up after the files the page put there: those the tool passes over.
     const root = request.outputDir ? '/' + request.outputDir : null;
     const send = (path, file) => postMessage({ type: 'written', id: request.id, path, ...file });
-    if (root)
-        passOnWrittenFiles(module, root, request.waveColumns || 200, send);
+    const sendWaiting = root ? passOnWrittenFiles(module, root, request.waveColumns || 200, send) : () => {};
     let status;
     try {
         status = module.callMain(request.args);
@@ -340,8 +377,9 @@ async function runTool(request) {
         messages.push(String(error && error.message || error));
         status = -1;
     }
-    // What the tool wrote and did not rename goes now; the list is all it
-    // left there, in the order of a walk.
+    // What waits goes now, and what the tool wrote and did not rename; the
+    // list is all it left there, in the order of a walk.
+    sendWaiting();
     const files = root ? writtenFiles(module.FS, root) : [];
     for (const file of files)
         if (!file.directory)
