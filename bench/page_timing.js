@@ -20,7 +20,11 @@
 //     each), and the peak memory of the page's renderer (VmHWM of the
 //     renderer processes of a browser started for that run alone, which
 //     hold the page and its worker) and of the browser's own process, which
-//     holds the Blobs of the written files.
+//     holds the Blobs of the written files. With --firefox FIREFOX and
+//     --webkitdriver DRIVER --minibrowser MINIBROWSER (under xvfb-run), the
+//     same in Firefox ESR and WebKitGTK through the test's drivers
+//     (tests/web/browsers.js), the peak that of their content processes
+//     (Firefox's -contentproc ones, WebKitWebProcess).
 // Exits 77 when playwright-core can't be loaded.
 
 const childProcess = require('node:child_process');
@@ -173,7 +177,8 @@ const isRenderer = (pid) => {
 };
 
 // One conversion on the page in a browser of its own, so that the peaks
-// are this run's.
+// are this run's; without kits, the page opened and ready, for the
+// renderer's own share.
 async function pageRun(chromium, settings, kits) {
     const server = await chromium.launchServer({ executablePath: settings.chromium, args: ['--no-sandbox'] });
     const browserPid = server.process().pid;
@@ -181,7 +186,7 @@ async function pageRun(chromium, settings, kits) {
         const browser = await chromium.connect(server.wsEndpoint());
         const context = await browser.newContext({ acceptDownloads: true });
         const page = await openReadyPage(context, settings.page);
-        const state = await convertOnPage(page, kits);
+        const state = kits.length ? await convertOnPage(page, kits) : { tableShown: 0, chosen: 0 };
         const renderers = descendants(browserPid).filter(isRenderer);
         const rendererPeak = Math.max(...renderers.map(peakBytes));
         const browserPeak = peakBytes(browserPid);
@@ -189,6 +194,39 @@ async function pageRun(chromium, settings, kits) {
         return { ms: state.tableShown - state.chosen, rendererPeak, browserPeak };
     } finally {
         await server.close();
+    }
+}
+
+const contentProcess = { firefox: /-contentproc/, webkit: /WebKitWebProcess/ };
+
+function commandLine(pid) {
+    try {
+        return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+    } catch {
+        return '';
+    }
+}
+
+// The same in Firefox or WebKit, a browser started for the run alone; the
+// page's content processes are this process's descendants.
+async function otherBrowserRun(kind, settings, kits) {
+    const { openBrowser } = require(path.join(__dirname, '..', 'tests', 'web', 'browsers.js'));
+    const browser = await openBrowser(kind, { ...settings, scratch: path.join(settings.scratch, kind) });
+    try {
+        const page = await browser.newPage();
+        await page.goto('file://' + path.resolve(settings.page));
+        await page.waitFor(() => document.body.dataset.ready === 'true', null, 60000);
+        await page.setFiles('#kit-files', kits.map((kit) => path.resolve(kit)));
+        await page.waitFor(() => Number(document.body.dataset.conversions || 0) > 0, null, 1800000);
+        const state = await page.evaluate(() => ({
+            ...window.zeverive.timings, status: document.getElementById('status').textContent }));
+        if (!/^Done: every kit converted completely/.test(state.status))
+            throw new Error(`${kind} did not convert ${kits.length} kits: ${state.status}`);
+        const peaks = descendants(process.pid).filter((pid) => contentProcess[kind].test(commandLine(pid)))
+            .map(peakBytes);
+        return { ms: state.tableShown - state.chosen, rendererPeak: Math.max(0, ...peaks), browserPeak: 0 };
+    } finally {
+        await browser.close();
     }
 }
 
@@ -209,19 +247,27 @@ async function compare(argv) {
         date: new Date().toISOString(),
         machine: `${os.cpus().length} × ${os.cpus()[0].model}, ${(os.totalmem() / 2 ** 30).toFixed(1)} GiB`,
         chromium: childProcess.execFileSync(settings.chromium, ['--version'], { encoding: 'utf8' }).trim(),
+        firefox: settings.firefox ? childProcess.execFileSync(settings.firefox, ['--version'], { encoding: 'utf8' }).trim() : null,
         command: `zeverive -d zeverive-kits -i ${formats} -- KITS`,
         workloads: [],
     };
-    for (const workload of workloads) {
+    results.idle_renderer_peak_bytes = (await pageRun(chromium, settings, [])).rendererPeak;
+    console.log(`chromium, the page ready: renderer peak ${(results.idle_renderer_peak_bytes / megabyte).toFixed(0)} MB`);
+    const browsers = ['chromium', ...(settings.firefox ? ['firefox'] : []),
+                      ...(settings.webkitdriver ? ['webkit'] : [])];
+    for (const [workload, browserName] of workloads.flatMap((one) => browsers.map((name) => [one, name]))) {
         const kitBytes = workload.kits.reduce((sum, kit) => sum + fs.statSync(kit).size, 0);
         const native = [];
         const page = [];
         for (let run = 0; run < runs; ++run) {
             native.push(nativeMs(settings.zeverive, workload.kits, scratch));
-            page.push(await pageRun(chromium, settings, workload.kits));
+            page.push(browserName === 'chromium' ? await pageRun(chromium, settings, workload.kits)
+                : await otherBrowserRun(browserName, settings, workload.kits));
         }
+        const largestKit = Math.max(...workload.kits.map((kit) => fs.statSync(kit).size));
         const fastest = (values) => Math.min(...values);
         const entry = {
+            browser: browserName,
             name: workload.name,
             kits: workload.kits.length,
             kit_bytes: kitBytes,
@@ -232,9 +278,10 @@ async function compare(argv) {
             renderer_peak_bytes: Math.max(...page.map((run) => run.rendererPeak)),
             browser_peak_bytes: Math.max(...page.map((run) => run.browserPeak)),
             memory_goal_bytes: kitBytes + 256 * megabyte,
+            largest_kit_bytes: largestKit,
         };
         results.workloads.push(entry);
-        console.log(`${entry.name}: page ${entry.ratio.toFixed(2)}× native` +
+        console.log(`${browserName}, ${entry.name}: page ${entry.ratio.toFixed(2)}× native` +
             `${entry.time_goal ? ` (goal ${entry.time_goal}×)` : ''}, renderer peak ` +
             `${(entry.renderer_peak_bytes / megabyte).toFixed(0)} MB (goal ${(entry.memory_goal_bytes / megabyte).toFixed(0)} MB), ` +
             `browser process peak ${(entry.browser_peak_bytes / megabyte).toFixed(0)} MB`);
