@@ -5,6 +5,10 @@
 //       NNNN-KIND.drumkit
 //   zeverive-kitdamage blocks IN.drumkit OUT.drumkit EVERY_BYTES
 //       the kit with a 4 KiB block zeroed every EVERY_BYTES
+//   zeverive-kitdamage hostile KIND BYTES OUT.drumkit
+//       a kit of BYTES bytes shaped to cost a search the most (hostile_kits.h;
+//       KIND: heads-13, heads-39, empty-runs, zeros, names)
+#include "hostile_kits.h"
 #include "kit_damage.h"
 
 #include <cstdio>
@@ -18,7 +22,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: zeverive-kitdamage kits SEED COUNT DIRECTORY\n"
-                         "       zeverive-kitdamage blocks IN.drumkit OUT.drumkit EVERY_BYTES\n");
+                         "       zeverive-kitdamage blocks IN.drumkit OUT.drumkit EVERY_BYTES\n"
+                         "       zeverive-kitdamage hostile KIND BYTES OUT.drumkit\n");
     return 2;
 }
 
@@ -72,6 +77,18 @@ int write_blocks(const std::string& in, const std::string& out, unsigned long ev
     return 0;
 }
 
+int write_hostile(const std::string& kind_name, unsigned long size_bytes, const std::string& out)
+{
+    hostile_kits::hostile_kind kind{};
+    if (!hostile_kits::kind_of(kind_name, kind))
+        return usage();
+    if (!kit_builder::write_file(out, hostile_kits::hostile_kit(kind, size_bytes))) {
+        std::fprintf(stderr, "zeverive-kitdamage: can't write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -83,5 +100,7 @@ int main(int argc, char** argv)
         return write_kits(first, second, argv[4]);
     if (argc == 5 && std::string(argv[1]) == "blocks" && parse_count(argv[4], first) && first > 4096)
         return write_blocks(argv[2], argv[3], first);
+    if (argc == 5 && std::string(argv[1]) == "hostile" && parse_count(argv[3], first))
+        return write_hostile(argv[2], first, argv[4]);
     return usage();
 }
