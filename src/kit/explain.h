@@ -23,9 +23,18 @@ struct explain_source {
     // Puts up to `bytes` from `offset` at `out` and returns how many; fewer
     // than the file holds there is a read error.
     std::function<std::size_t(std::int64_t offset, unsigned char* out, std::size_t bytes)> read;
-    // Asked between candidates: true ends the explaining (`stopped`).
+    // Asked every few candidates: true ends the explaining (`stopped`).
     std::function<bool()> stop_requested;
+    // What the search may spend: found heads are looked at only while the
+    // candidates examined so far stay below this many for each byte up to
+    // the one looked at. Kits of every kind we know examine fewer than one a
+    // byte; the cap keeps bytes built to cost the most linear too.
+    double candidates_per_byte = 48.0;
 };
+
+// How often the explaining asks `stop_requested`: every this many
+// candidates, a few milliseconds of work at the slowest a candidate costs.
+inline constexpr std::int64_t candidates_between_stop_checks = 256;
 
 // Where the kit's head stands, as the model takes it.
 enum class kit_start_kind {
@@ -35,6 +44,7 @@ enum class kit_start_kind {
     not_a_kit,
     cut_short,      // the magic, but the file ends inside the count
     read_failed,
+    stopped,        // the run was asked to stop meanwhile
 };
 
 struct kit_start {

@@ -13,6 +13,11 @@ namespace {
 constexpr std::size_t length_at = kit_format::name_bytes + kit_format::gap_bytes;
 // The model reads the kit a block at a time.
 constexpr std::size_t window_bytes = 1024 * 1024;
+// Peeks outside the window go through blocks of this size, enough of them
+// to hold every block from a head to the end of the longest link after it.
+constexpr std::size_t far_page_bytes = 64 * 1024;
+constexpr std::size_t far_page_count =
+    (kit_format::max_data_bytes + 2 * head_bytes) / far_page_bytes + 2;
 // The least a run of zeros is read by where the block can't be read whole:
 // a byte, so that a bad spot just after the run is not read.
 constexpr std::size_t zero_run_step_bytes = 1;
@@ -20,6 +25,16 @@ constexpr std::size_t zero_run_step_bytes = 1;
 bool all_one_byte(const unsigned char* bytes, std::size_t count)
 {
     return std::all_of(bytes, bytes + count, [first = bytes[0]](unsigned char byte) { return byte == first; });
+}
+
+// The first byte that is not zero in [begin, end): gigabytes of zeros are
+// passed a block at a time, compared at once against a block of zeros.
+const unsigned char* non_zero_in(const unsigned char* begin, const unsigned char* end)
+{
+    static constexpr unsigned char zeros[4096] = {};
+    while (static_cast<std::size_t>(end - begin) >= sizeof zeros && std::memcmp(begin, zeros, sizeof zeros) == 0)
+        begin += sizeof zeros;
+    return std::find_if(begin, end, [](unsigned char byte) { return byte != 0; });
 }
 
 }  // namespace
@@ -180,6 +195,15 @@ bool read_exact(byte_window& window, std::int64_t offset, unsigned char* out, st
 
 }  // namespace
 
+void examine(byte_window& window, explain_stats& stats)
+{
+    ++stats.candidates;
+    const explain_source& source = *window.source;
+    if (stats.candidates % candidates_between_stop_checks == 0 && source.stop_requested &&
+        source.stop_requested())
+        window.stopped = window.failed = true;
+}
+
 const unsigned char* window_at(byte_window& window, std::int64_t offset, std::size_t wanted,
                                std::size_t& got)
 {
@@ -196,7 +220,7 @@ const unsigned char* window_at(byte_window& window, std::int64_t offset, std::si
         // A read error inside the block need not be inside the part asked
         // for: that part alone is read again before the error counts.
         if (!read_exact(window, offset, window.bytes.data(), window.bytes.size(), read)) {
-            window.failed = false;
+            window.failed = window.stopped;
             if (!read_exact(window, offset, window.bytes.data(), there, read))
                 return nullptr;
         }
@@ -205,6 +229,34 @@ const unsigned char* window_at(byte_window& window, std::int64_t offset, std::si
     got = there;
     return window.bytes.data() + (offset - window.begin);
 }
+
+namespace {
+
+// The far block that holds `offset`, read now if it is not held; null when
+// the block can't be read whole (the caller then reads only what it wants,
+// so that a read error counts only where it is asked for).
+const far_page* far_page_at(byte_window& window, std::int64_t offset)
+{
+    if (window.far_pages.empty())
+        window.far_pages.resize(far_page_count);
+    const std::int64_t number = offset / static_cast<std::int64_t>(far_page_bytes);
+    far_page& page = window.far_pages[static_cast<std::size_t>(number) % far_page_count];
+    const std::int64_t begin = number * static_cast<std::int64_t>(far_page_bytes);
+    if (page.begin == begin)
+        return &page;
+    page.bytes.resize(far_page_bytes);
+    page.begin = -1;
+    std::size_t read = 0;
+    if (!read_exact(window, begin, page.bytes.data(), far_page_bytes, read)) {
+        window.failed = window.stopped;
+        return nullptr;
+    }
+    page.begin = begin;
+    page.filled = read;
+    return &page;
+}
+
+}  // namespace
 
 bool peek_bytes(byte_window& window, std::int64_t offset, unsigned char* out, std::size_t bytes,
                 std::size_t& got)
@@ -215,20 +267,39 @@ bool peek_bytes(byte_window& window, std::int64_t offset, unsigned char* out, st
         got = bytes;
         return true;
     }
+    const std::int64_t in_page = offset % static_cast<std::int64_t>(far_page_bytes);
+    if (in_page + static_cast<std::int64_t>(bytes) <= static_cast<std::int64_t>(far_page_bytes)) {
+        if (const far_page* page = far_page_at(window, offset)) {
+            got = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                static_cast<std::int64_t>(page->filled) - in_page, 0, static_cast<std::int64_t>(bytes)));
+            std::memcpy(out, page->bytes.data() + in_page, got);
+            return true;
+        }
+    }
     return read_exact(window, offset, out, bytes, got);
 }
 
 std::int64_t first_non_zero(byte_window& window, std::int64_t offset)
 {
     const std::int64_t size = window.source->size_bytes;
+    const explain_source& source = *window.source;
     while (offset < size) {
         std::size_t got = 0;
         const unsigned char* bytes = window_at(window, offset, zero_run_step_bytes, got);
         if (bytes == nullptr)
             return -1;
-        const unsigned char* found = std::find_if(bytes, bytes + got, [](unsigned char byte) { return byte != 0; });
+        // Gigabytes of zeros are read a block at a time: a stop asked
+        // meanwhile is seen at the next block.
+        if (bytes == window.bytes.data() && source.stop_requested && source.stop_requested()) {
+            window.stopped = window.failed = true;
+            return -1;
+        }
+        // All the window holds from here was read whole: the run is passed
+        // through it at once, not a step at a time.
+        const unsigned char* held_end = window.bytes.data() + window.filled;
+        const unsigned char* found = non_zero_in(bytes, held_end);
         offset += found - bytes;
-        if (found != bytes + got)
+        if (found != held_end)
             return offset;
     }
     return size;

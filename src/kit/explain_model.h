@@ -92,13 +92,29 @@ constexpr std::int64_t unreachable = INT64_MAX / 4;
 
 // ---- the bytes, read through the source ----------------------------------
 
+// A block of the file held for peeks outside the window: heads at the end
+// of a link lie up to 20 MB ahead, and reading each apart costs a system
+// call and a buffer's worth of copying.
+struct far_page {
+    std::int64_t begin = -1;  // the offset of bytes[0]; -1 while empty
+    std::size_t filled = 0;
+    std::vector<unsigned char> bytes;
+};
+
 struct byte_window {
     const explain_source* source = nullptr;
     std::vector<unsigned char> bytes;
     std::int64_t begin = 0;   // the offset of bytes[0]
     std::size_t filled = 0;   // bytes held from `begin` on
     bool failed = false;      // a read delivered less than the file holds
+    bool stopped = false;     // the run was asked to stop (`failed` is set too)
+    std::vector<far_page> far_pages;  // by block number, as many as span the longest link
 };
+
+// Counts a candidate examined, and asks now and then whether the run is to
+// stop; a stop sets the window's `stopped` and `failed`, so that every
+// caller unwinds as it does after a read error.
+void examine(byte_window& window, explain_stats& stats);
 
 // The bytes from `offset` on, at least `wanted` of them where the file
 // holds them (`got` says how many are there); null after a read error.

@@ -90,13 +90,9 @@ bool kit_head_inside(byte_window& window, std::int64_t offset, kit_start& found)
     return true;
 }
 
-}  // namespace
-
-kit_start find_kit_start(const explain_source& source)
+kit_start start_in(byte_window& window)
 {
-    byte_window window;
-    window.source = &source;
-    const std::int64_t size = source.size_bytes;
+    const std::int64_t size = window.source->size_bytes;
     std::size_t got = 0;
     const unsigned char* head = window_at(window, 0, kit_format::magic_bytes + kit_format::count_bytes, got);
     kit_start start;
@@ -153,6 +149,20 @@ kit_start find_kit_start(const explain_source& source)
         }
     }
     start.kind = kit_start_kind::not_a_kit;
+    return start;
+}
+
+}  // namespace
+
+kit_start find_kit_start(const explain_source& source)
+{
+    byte_window window;
+    window.source = &source;
+    kit_start start = start_in(window);
+    // A stop asked for while passing a run of zeros unwinds as a read
+    // error does.
+    if (window.stopped)
+        start.kind = kit_start_kind::stopped;
     return start;
 }
 

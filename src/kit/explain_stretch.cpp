@@ -28,8 +28,8 @@ constexpr std::int64_t prune_margin = 220;
 // Long links in a row, each landing on a long head, that settle a chain.
 constexpr std::uint8_t settling_links = 2;
 // How often the heap is cleared of nodes that can't win any more.
-constexpr std::size_t stop_check_every = 4096;
-constexpr std::size_t nodes_before_compacting = std::size_t{1} << 18;
+constexpr std::size_t hopeless_check_every = 4096;
+constexpr std::size_t nodes_before_compacting = std::size_t{1} << 13;
 
 constexpr std::uint8_t drop_state = arrivals;
 // What a link of the conversion's own chain earns over what its kind
@@ -156,8 +156,8 @@ bool classify(stretch& s, node& n)
             return false;
     }
     n.classified = true;
-    ++s.stats.candidates;
-    return true;
+    examine(s.window, s.stats);
+    return !s.window.stopped;
 }
 
 bool conversion_head(const stretch& s, std::int64_t offset)
@@ -322,8 +322,8 @@ bool leads_on(stretch& s, std::int64_t end, bool& failed)
         return !s.past_end_only;
     unsigned char bytes[head_bytes];
     std::size_t got = 0;
-    ++s.stats.candidates;
-    if (!peek_bytes(s.window, end, bytes, head_bytes, got)) {
+    examine(s.window, s.stats);
+    if (s.window.stopped || !peek_bytes(s.window, end, bytes, head_bytes, got)) {
         failed = true;
         return false;
     }
@@ -342,7 +342,11 @@ bool leads_on(stretch& s, std::int64_t end, bool& failed)
 // move the window.
 bool found_head(stretch& s, std::int64_t offset, const unsigned char* window_bytes, bool& failed)
 {
-    ++s.stats.candidates;
+    examine(s.window, s.stats);
+    if (s.window.stopped) {
+        failed = true;
+        return false;
+    }
     unsigned char bytes[head_bytes];
     std::memcpy(bytes, window_bytes, head_bytes);
     if (std::memcmp(bytes, kit_format::magic.data(), kit_format::magic_bytes) == 0) {
@@ -389,6 +393,15 @@ std::size_t next_look(const unsigned char* bytes, std::size_t at, std::size_t he
     }
 }
 
+// Whether a found head at `offset` may still be looked at: past the
+// budget, links alone carry the search on, so that no bytes make it
+// examine more than a few candidates for each byte.
+bool within_budget(const stretch& s, std::int64_t offset)
+{
+    return static_cast<double>(s.stats.candidates) <
+           s.window.source->candidates_per_byte * static_cast<double>(offset + 1);
+}
+
 // The next offset from `scan_at` and before `limit` where a found head can
 // stand, or -1; `scan_at` goes on past it.
 std::int64_t next_found(stretch& s, std::int64_t limit, bool& failed)
@@ -407,7 +420,7 @@ std::int64_t next_found(stretch& s, std::int64_t limit, bool& failed)
         std::size_t at = next_look(bytes, 0, heads);
         while (at < heads) {
             const std::int64_t offset = s.scan_at + static_cast<std::int64_t>(at);
-            if (found_head(s, offset, bytes + at, failed)) {
+            if (within_budget(s, offset) && found_head(s, offset, bytes + at, failed)) {
                 s.scan_at = offset + 1;
                 return offset;
             }
@@ -528,8 +541,8 @@ std::int64_t long_link_end(stretch& s, std::int64_t at)
 {
     unsigned char bytes[head_bytes];
     std::size_t got = 0;
-    ++s.stats.candidates;
-    if (!peek_bytes(s.window, at, bytes, head_bytes, got))
+    examine(s.window, s.stats);
+    if (s.window.stopped || !peek_bytes(s.window, at, bytes, head_bytes, got))
         return -2;
     const head_info head = classify_head(bytes, got, at, s.size);
     return head.kind == head_kind::long_sample ? head.end : -1;
@@ -599,6 +612,15 @@ bool find_swallowing(stretch& s)
     return true;
 }
 
+// A read error, or a stop asked for, ended the search.
+stretch_result ended_early(const byte_window& window)
+{
+    stretch_result result;
+    result.stopped = window.stopped;
+    result.failed = !window.stopped;
+    return result;
+}
+
 }  // namespace
 
 stretch_result explain_stretch(byte_window& window, const stretch_start& start,
@@ -608,10 +630,8 @@ stretch_result explain_stretch(byte_window& window, const stretch_start& start,
     s.size = window.source->size_bytes;
     s.scan_at = start.offset + 1;
     stretch_result result;
-    if (!find_swallowing(s)) {
-        result.failed = true;
-        return result;
-    }
+    if (!find_swallowing(s))
+        return ended_early(window);
     if (start.offset >= s.size) {
         result.to_end = true;
         return result;
@@ -626,13 +646,8 @@ stretch_result explain_stretch(byte_window& window, const stretch_start& start,
     bool failed = false;
     std::size_t nodes_allowed = nodes_before_compacting;
     for (;;) {
-        if (++s.steps % stop_check_every == 0) {
-            if (window.source->stop_requested && window.source->stop_requested()) {
-                result.stopped = true;
-                return result;
-            }
+        if (++s.steps % hopeless_check_every == 0)
             drop_hopeless(s);
-        }
         if (s.nodes.size() > nodes_allowed) {
             compact(s);
             nodes_allowed = std::max(nodes_allowed, 2 * s.nodes.size());
@@ -640,10 +655,8 @@ stretch_result explain_stretch(byte_window& window, const stretch_start& start,
         const std::int64_t next_node = s.heap.empty() ? s.size : s.nodes[static_cast<std::size_t>(s.heap.front())].offset;
         // Found heads come first, where they stand before the next node.
         const std::int64_t found = s.floor_node >= 0 ? next_found(s, next_node + 1, failed) : -1;
-        if (failed || window.failed) {
-            result.failed = true;
-            return result;
-        }
+        if (failed || window.failed)
+            return ended_early(window);
         if (found >= 0) {
             arrive(s, found, arrival::gap, gap_to(s, found));
             continue;
@@ -669,10 +682,8 @@ stretch_result explain_stretch(byte_window& window, const stretch_start& start,
                 return result;
             }
         }
-        if (!classify(s, n)) {
-            result.failed = true;
-            return result;
-        }
+        if (!classify(s, n))
+            return ended_early(window);
         become_origin(s, index);
         take_links(s, index);
     }

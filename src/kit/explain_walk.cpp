@@ -27,8 +27,8 @@ bool read_at(explaining& state, std::int64_t offset, read_head& head)
     if (head.offset == offset)
         return true;
     head.offset = offset;
-    ++state.stats.candidates;
-    return peek_bytes(state.window, offset, head.bytes, head_bytes, head.got);
+    examine(state.window, state.stats);
+    return !state.window.stopped && peek_bytes(state.window, offset, head.bytes, head_bytes, head.got);
 }
 
 std::string name_of(const unsigned char* head)
@@ -87,7 +87,8 @@ void hand_out_failure(explaining& state, path_kind kind)
 {
     state.walked.clear();
     path_step step;
-    step.kind = kind;
+    // A stop asked for while reading unwinds as a read error does.
+    step.kind = state.window.stopped ? path_kind::stopped : kind;
     state.ready.push_back(step);
     state.finished = true;
 }

@@ -45,6 +45,8 @@ outcome say_kit_start(kit_job& job, const kit_start& start)
         return fail_kit(job, read_result::cut_short);
     case kit_start_kind::read_failed:
         return fail_kit(job, read_result::read_failed);
+    case kit_start_kind::stopped:
+        return outcome::interrupted;
     }
     return outcome::kit_failed;
 }

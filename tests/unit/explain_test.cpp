@@ -3,6 +3,7 @@
 // which earlier rules went wrong; each says what the path must be.
 #include "kit/explain.h"
 #include "kit_builder.h"
+#include "memory_source.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ using zeverive::path_kind;
 // The path as text: one word a step, with the offsets that decide it.
 std::string path_of(const bytes& content)
 {
-    zeverive::explain_source source;
-    source.size_bytes = static_cast<std::int64_t>(content.size());
-    source.read = [&content](std::int64_t offset, unsigned char* out, std::size_t wanted) {
-        const auto at = static_cast<std::size_t>(offset);
-        const std::size_t got = std::min(wanted, content.size() - std::min(at, content.size()));
-        std::memcpy(out, content.data() + at, got);
-        return got;
-    };
+    const zeverive::explain_source source = memory_source(content);
     const zeverive::kit_start start = zeverive::find_kit_start(source);
     std::string text;
     switch (start.kind) {
@@ -39,6 +33,7 @@ std::string path_of(const bytes& content)
     case zeverive::kit_start_kind::not_a_kit: return "not-a-kit";
     case zeverive::kit_start_kind::cut_short: return "cut-short";
     case zeverive::kit_start_kind::read_failed: return "read-failed";
+    case zeverive::kit_start_kind::stopped: return "stopped";
     }
     zeverive::explaining_ptr path = zeverive::begin_explaining(source, start);
     for (;;) {
