@@ -1,9 +1,11 @@
 // Damaged kits: -t says which kits are intact, -r gets back what damage
 // left whole, and the options that don't go with -t are refused.
 #include "harness.h"
+#include "hostile_kits.h"
 
 #include "wav/little_endian.h"
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -295,6 +297,39 @@ TEST(recovered_kits, abandon_a_sample_with_a_read_error_and_go_on)
     expect_files(dir.work(), {{"k.drumkit", build(three)},
                               {"kick.wav", wav_file(three.entries[0].data)},
                               {"hat.wav", wav_file(three.entries[2].data)}});
+}
+
+// A signal that comes while the search is deep inside a kit built to cost
+// it the most ends the run there, with the closing line of an interrupted
+// run: the signal arrives once half of the kit was read.
+TEST(damaged_kits, a_signal_inside_a_search_ends_the_run)
+{
+    if (!fault_shim_available())
+        GTEST_SKIP() << "needs the fault shim";
+    constexpr std::size_t kit_bytes = 4 * 1024 * 1024;
+    const bytes content = hostile_kits::hostile_kit(hostile_kits::hostile_kind::empty_runs, kit_bytes);
+    // Under wine a console program gets Ctrl-C alone, as a console event,
+    // and ends with the status an interrupted run has there.
+    const std::vector<int> signals = windows_host() ? std::vector<int>{SIGINT} : std::vector<int>{SIGINT, SIGTERM, SIGHUP};
+    const std::vector<std::vector<std::string>> modes = {{"-t"}, {"-r"}, {"-r", "-l"}};
+    for (const int signal_number : signals) {
+        for (const std::vector<std::string>& mode : modes) {
+            SCOPED_TRACE(mode.back() + " signal " + std::to_string(signal_number));
+            scratch dir;
+            dir.write("k.drumkit", content);
+            std::vector<std::string> arguments = mode;
+            arguments.push_back("k.drumkit");
+            const std::string when = std::to_string(signal_number) + "," + std::to_string(kit_bytes / 2);
+            const run_result stopped = dir.run(arguments, {.faults = {{"FAULT_READ_SIGNAL", when}}});
+            if (windows_host())
+                EXPECT_EQ(stopped.exit_status, 130);
+            else
+                EXPECT_EQ(stopped.signal, signal_number);
+            const std::string closing = lines("- interrupted! the run stopped; no half-written file was kept.\n");
+            ASSERT_GE(stopped.output.size(), closing.size()) << stopped.output;
+            EXPECT_EQ(stopped.output.substr(stopped.output.size() - closing.size()), closing) << stopped.output;
+        }
+    }
 }
 
 // What a conversion writes, -r writes too, whatever the names and the

@@ -43,6 +43,9 @@
  *                              reads of a file whose name ends in .drumkit
  *                              fail with EIO once N bytes of it were read, as
  *                              from a dropped share or an unplugged stick
+ *   FAULT_READ_SIGNAL=N,BYTES  raise signal N once BYTES bytes of a .drumkit
+ *                              file were read: a user's Ctrl-C or kill while
+ *                              the tool is deep inside reading a kit
  *   FAULT_READ_EIO_AT=START,END
  *                              reads of a .drumkit file fail with EIO where
  *                              they begin at an offset from START to END,
@@ -338,6 +341,11 @@ static ssize_t read_allowance(int descriptor, size_t wanted, long long at, struc
         return -1;
     wanted = (size_t)in_range;
     const char* text = getenv("FAULT_READ_EIO_AFTER_BYTES");
+    const char* signal_text = getenv("FAULT_READ_SIGNAL");
+    if ((text == NULL || *text == '\0') && signal_text != NULL && *signal_text != '\0' && descriptor > 2) {
+        *reads = kit_reads_of(descriptor);
+        return (ssize_t)wanted;
+    }
     if (text == NULL || *text == '\0' || descriptor <= 2)
         return (ssize_t)wanted;
     struct kit_reads* kit = kit_reads_of(descriptor);
@@ -352,10 +360,27 @@ static ssize_t read_allowance(int descriptor, size_t wanted, long long at, struc
     return (ssize_t)(wanted < limit - kit->bytes ? wanted : limit - kit->bytes);
 }
 
+/* FAULT_READ_SIGNAL: the signal, once the kit's reads have passed the
+ * bytes it names. */
+static void signal_after_reads(size_t bytes_before, size_t bytes_now)
+{
+    const char* text = getenv("FAULT_READ_SIGNAL");
+    if (text == NULL || *text == '\0')
+        return;
+    char* comma = NULL;
+    const int signal_number = (int)strtol(text, &comma, 10);
+    const size_t limit = comma != NULL && *comma == ',' ? strtoul(comma + 1, NULL, 10) : 0;
+    if (bytes_before < limit && bytes_now >= limit)
+        raise(signal_number);
+}
+
 static ssize_t counted(struct kit_reads* reads, ssize_t got)
 {
-    if (reads != NULL && got > 0)
+    if (reads != NULL && got > 0) {
+        const size_t before = reads->bytes;
         reads->bytes += (size_t)got;
+        signal_after_reads(before, reads->bytes);
+    }
     return got;
 }
 
