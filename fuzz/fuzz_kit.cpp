@@ -8,7 +8,10 @@
 // in a second one that is emptied after every input. Between inputs the
 // process is back where it started: libFuzzer reads its corpus and writes
 // new inputs under paths relative to that directory.
+#include "kit/explain.h"
+#include "kit/format.h"
 #include "kit/kit.h"
+#include "memory_source.h"
 #include "reference_walk.h"
 #include "names/names.h"
 #include "report/report.h"
@@ -277,6 +280,79 @@ void check_damaged_modes(const scratch_paths& paths, const std::uint8_t* data, s
     remove_files_in(paths.work_directory, produced);
 }
 
+// What the model makes of the input, beside the plain reading: where the
+// conversion's own chain runs whole to the end of the file, the path is that
+// chain and nothing else; on every input the path's steps lie inside the
+// file, in order, without overlap; and no input of up to 64 KiB costs the
+// model more than 64 candidates for each of its bytes.
+void check_explained_path(const std::uint8_t* data, std::size_t size, const reference::kit_contents& expected)
+{
+    constexpr std::size_t counted_inputs_bytes = 64 * 1024;
+    constexpr std::int64_t most_candidates_per_byte = 64;
+    const zeverive::explain_source source = memory_source(data, size);
+    const zeverive::kit_start start = zeverive::find_kit_start(source);
+    switch (start.kind) {
+    case zeverive::kit_start_kind::at_start:
+    case zeverive::kit_start_kind::found_inside:
+    case zeverive::kit_start_kind::damaged_magic:
+        break;
+    case zeverive::kit_start_kind::not_a_kit:
+    case zeverive::kit_start_kind::cut_short:
+        return;
+    case zeverive::kit_start_kind::read_failed:
+    case zeverive::kit_start_kind::stopped:
+        broken_promise("the model's reading of a kit in memory broke off", "at its head");
+    }
+    const zeverive::explaining_ptr path = zeverive::begin_explaining(source, start);
+    const auto file_bytes = static_cast<std::int64_t>(size);
+    const auto head_bytes = static_cast<std::int64_t>(zeverive::kit_format::entry_head_bytes);
+    std::int64_t reached = 0;  // where the step before ended
+    std::vector<std::int64_t> heads;
+    bool entries_only = true;
+    for (bool ended = false; !ended;) {
+        const zeverive::path_step step = zeverive::next_path_step(*path);
+        if (step.kind != zeverive::path_kind::end && step.offset < reached)
+            broken_promise("a step of the path begins inside the one before", std::to_string(step.offset));
+        switch (step.kind) {
+        case zeverive::path_kind::sample:
+        case zeverive::path_kind::empty:
+        case zeverive::path_kind::cut_sample:
+            heads.push_back(step.offset);
+            reached = step.kind == zeverive::path_kind::cut_sample ? file_bytes
+                      : step.kind == zeverive::path_kind::sample   ? step.data_offset + step.data_bytes
+                                                                   : step.offset + head_bytes;
+            if (step.offset + head_bytes > file_bytes || reached > file_bytes)
+                broken_promise("an entry of the path lies past the end of the file", std::to_string(step.offset));
+            break;
+        case zeverive::path_kind::damage:
+        case zeverive::path_kind::joined_kit:
+            if (step.next_offset <= step.offset || step.next_offset > file_bytes)
+                broken_promise("damage of the path leads nowhere inside the file", std::to_string(step.offset));
+            reached = step.next_offset;
+            entries_only = false;
+            break;
+        case zeverive::path_kind::trailing:
+            if (step.offset >= file_bytes)
+                broken_promise("trailing bytes of the path begin past the end of the file", std::to_string(step.offset));
+            reached = file_bytes;
+            entries_only = false;
+            break;
+        case zeverive::path_kind::read_failed:
+        case zeverive::path_kind::stopped:
+            broken_promise("the model's reading of a kit in memory broke off", std::to_string(reached));
+        case zeverive::path_kind::end:
+            ended = true;
+            break;
+        }
+    }
+    const bool chain_whole = expected.converted && !expected.head_offsets.empty() && expected.end_offset == file_bytes;
+    if (chain_whole && (!entries_only || heads != expected.head_offsets))
+        broken_promise("the path is not the conversion's chain, which runs whole to the end of the file", "");
+    const std::int64_t candidates = zeverive::explaining_stats(*path).candidates;
+    if (size <= counted_inputs_bytes && candidates > most_candidates_per_byte * file_bytes)
+        broken_promise("the model examined more than 64 candidates a byte", std::to_string(candidates));
+}
+
 bool starts_with(const char* text, const std::string& prefix)
 {
     return std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
@@ -363,5 +439,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken_promise("the listing wrote a file", paths.work_directory);
 
     check_damaged_modes(paths, data, size, expected);
+    check_explained_path(data, size, expected);
     return 0;
 }

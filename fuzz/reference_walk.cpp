@@ -81,8 +81,10 @@ kit_contents walk(const std::uint8_t* kit, std::size_t kit_bytes)
     }
 
     for (std::int64_t entry = 0; entry < entry_count; ++entry) {
+        contents.end_offset = static_cast<std::int64_t>(offset);
         if (kit_bytes - offset < entry_head_bytes)
             return contents;
+        contents.head_offsets.push_back(static_cast<std::int64_t>(offset));
         const auto* name_begin = reinterpret_cast<const char*>(kit + offset);
         const std::string sample_name(name_begin, strnlen(name_begin, 32));
         const std::int64_t length = i32_at(kit + offset + 35);
@@ -102,12 +104,14 @@ kit_contents walk(const std::uint8_t* kit, std::size_t kit_bytes)
             contents.files[name] = std::move(file);
         }
         offset += present;
+        contents.end_offset = static_cast<std::int64_t>(offset);
         if (present < data_bytes)
             return contents;
         ++contents.whole_samples;
         contents.whole_sample_bytes += static_cast<std::int64_t>(data_bytes);
     }
     contents.converted = true;
+    contents.end_offset = static_cast<std::int64_t>(offset);
     return contents;
 }
 

@@ -20,6 +20,10 @@ struct kit_contents {
     // The samples a listing shows whole, and their bytes.
     std::int32_t whole_samples = 0;
     std::int64_t whole_sample_bytes = 0;
+    // Where each entry the reading took stands, in order, and where the
+    // reading stopped: after the last entry's data, or where it broke off.
+    std::vector<std::int64_t> head_offsets;
+    std::int64_t end_offset = 0;
 };
 
 kit_contents walk(const std::uint8_t* kit, std::size_t kit_bytes);
