@@ -209,7 +209,9 @@ const unsigned char* window_at(byte_window& window, std::int64_t offset, std::si
 {
     const std::int64_t size = window.source->size_bytes;
     const auto there = static_cast<std::size_t>(std::clamp<std::int64_t>(size - offset, 0, static_cast<std::int64_t>(wanted)));
-    const bool held = offset >= window.begin &&
+    // Nothing is held before the first read, even where nothing is asked
+    // for (an empty file): the bytes handed back must be somewhere.
+    const bool held = !window.bytes.empty() && offset >= window.begin &&
                       offset + static_cast<std::int64_t>(there) <= window.begin + static_cast<std::int64_t>(window.filled);
     if (!held) {
         if (window.bytes.size() < std::max(window_bytes, wanted))

@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
     model, explained_kits,
     testing::Values(
         path_case{"an intact kit", build(three), "sample@160 sample@279 sample@418 end"},
+        // Nothing to read is no read error.
+        path_case{"an empty file", bytes{}, "not-a-kit"},
         // Empty entries of 39 zero bytes are entries a conversion reads.
         path_case{"four empty all-zero entries",
                   build({.entries = {{"kick", pcm(40, 1)},
