@@ -224,7 +224,10 @@ enum class create_result { created, exists, failed };
 create_result create_output_file(const std::string& directory, const std::string& name,
                                  output_file& file);
 
-// All bytes or false (then `error` says why).
+// All bytes or false (then `error` says why). They go to the system in
+// blocks of at most `output_block_bytes`: a signal waits for the block the
+// system holds, never for a whole long sample.
+inline constexpr std::size_t output_block_bytes = 1024 * 1024;
 bool write_output(output_file& file, const void* data, std::size_t bytes);
 
 // Overwrites bytes already written, at `offset` from the file's start,

@@ -14,6 +14,7 @@
 // missing way is asked for once, not for every file.
 #include "posix_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <string>
@@ -308,8 +309,9 @@ bool write_all(output_file& file, const void* data, std::size_t bytes, const off
     const char* next = static_cast<const char*>(data);
     off_t at = offset != nullptr ? *offset : 0;
     while (bytes > 0) {
-        const ssize_t written = offset != nullptr ? ::pwrite(file.descriptor, next, bytes, at)
-                                                  : ::write(file.descriptor, next, bytes);
+        const std::size_t block_bytes = std::min(bytes, output_block_bytes);
+        const ssize_t written = offset != nullptr ? ::pwrite(file.descriptor, next, block_bytes, at)
+                                                  : ::write(file.descriptor, next, block_bytes);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {

@@ -6,7 +6,6 @@
 #include "platform.h"
 #include "windows_host.h"
 
-#include <climits>
 #include <cstdint>
 #include <fcntl.h>
 #include <io.h>
@@ -250,12 +249,9 @@ create_result create_output_file(const std::string& directory, const std::string
 
 bool write_output(output_file& file, const void* data, std::size_t bytes)
 {
-    // _write takes an unsigned count and returns an int: no more than
-    // INT_MAX bytes per call.
-    constexpr std::size_t max_chunk_bytes = INT_MAX;
     const char* next = static_cast<const char*>(data);
     while (bytes > 0) {
-        const std::size_t chunk_bytes = bytes < max_chunk_bytes ? bytes : max_chunk_bytes;
+        const std::size_t chunk_bytes = bytes < output_block_bytes ? bytes : output_block_bytes;
         const int written =
             _write(file.descriptor, next, static_cast<unsigned int>(chunk_bytes));
         if (written <= 0) {

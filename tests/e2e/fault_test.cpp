@@ -102,6 +102,23 @@ TEST_F(fault_test, every_publish_mode_writes_the_same_files)
     }
 }
 
+// A long sample goes to the system a megabyte at a time, in every mode of
+// publishing: a signal then waits for one block, never for the whole file.
+TEST_F(fault_test, long_samples_are_written_in_blocks_of_a_megabyte)
+{
+    constexpr std::size_t block_bytes = 1024 * 1024;
+    const bytes large = pcm(3 * block_bytes / 2 + 7, 4);  // three blocks and a bit
+    for (const publish_mode& mode : publish_modes) {
+        SCOPED_TRACE(mode.what);
+        scratch dir;
+        dir.write_kit("k.drumkit", {.entries = {{"large", large}}});
+        const run_result result = dir.run(
+            {"k.drumkit"}, {.faults = with(mode.faults, {{"FAULT_WRITE_MOST_BYTES", std::to_string(block_bytes)}})});
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        EXPECT_TRUE(read_file(dir.path("large.wav")) == wav_file(large));
+    }
+}
+
 TEST_F(fault_test, a_name_that_appears_during_the_write_wins)
 {
     for (const publish_mode& mode : publish_modes) {

@@ -43,6 +43,8 @@
  *                              reads of a file whose name ends in .drumkit
  *                              fail with EIO once N bytes of it were read, as
  *                              from a dropped share or an unplugged stick
+ *   FAULT_WRITE_MOST_BYTES=N   a write of more than N bytes to a file fails
+ *                              with EFBIG: the blocks a writer must keep to
  *   FAULT_READ_SIGNAL=N,BYTES  raise signal N once BYTES bytes of a .drumkit
  *                              file were read: a user's Ctrl-C or kill while
  *                              the tool is deep inside reading a kit
@@ -233,6 +235,11 @@ ssize_t write(int descriptor, const void* data, size_t bytes)
     static int fired = 0;
     ssize_t (*real)(int, const void*, size_t) =
         (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    const char* most_text = getenv("FAULT_WRITE_MOST_BYTES");
+    if (most_text != NULL && *most_text != '\0' && descriptor > 2 && bytes > strtoul(most_text, NULL, 10)) {
+        errno = EFBIG;
+        return -1;
+    }
     const char* min_text = getenv("FAULT_SIGNAL_MIN_BYTES");
     const size_t min_bytes = min_text != NULL ? strtoul(min_text, NULL, 10) : 0;
     const int wants_fault = flag("FAULT_SIGNAL") || flag("FAULT_CREATE") || flag("FAULT_PAUSE_MS") ||
