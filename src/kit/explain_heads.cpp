@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t length_at = kit_format::name_bytes + kit_format::gap_bytes;
 // The model reads the kit a block at a time.
 constexpr std::size_t window_bytes = 1024 * 1024;
-// Peeks outside the window go through blocks of this size, enough of them
+// The search's peeks ahead go through blocks of this size, enough of them
 // to hold every block from a head to the end of the longest link after it.
 constexpr std::size_t far_page_bytes = 64 * 1024;
 constexpr std::size_t far_page_count =
@@ -195,6 +195,14 @@ bool read_exact(byte_window& window, std::int64_t offset, unsigned char* out, st
 
 }  // namespace
 
+void make_room(read_buffer& buffer, std::size_t bytes)
+{
+    if (buffer.size >= bytes)
+        return;
+    buffer.bytes.reset(new unsigned char[bytes]);
+    buffer.size = bytes;
+}
+
 void examine(byte_window& window, explain_stats& stats)
 {
     ++stats.candidates;
@@ -211,25 +219,24 @@ const unsigned char* window_at(byte_window& window, std::int64_t offset, std::si
     const auto there = static_cast<std::size_t>(std::clamp<std::int64_t>(size - offset, 0, static_cast<std::int64_t>(wanted)));
     // Nothing is held before the first read, even where nothing is asked
     // for (an empty file): the bytes handed back must be somewhere.
-    const bool held = !window.bytes.empty() && offset >= window.begin &&
+    const bool held = window.bytes.size > 0 && offset >= window.begin &&
                       offset + static_cast<std::int64_t>(there) <= window.begin + static_cast<std::int64_t>(window.filled);
     if (!held) {
-        if (window.bytes.size() < std::max(window_bytes, wanted))
-            window.bytes.resize(std::max(window_bytes, wanted));
+        make_room(window.bytes, std::max(window_bytes, wanted));
         window.begin = offset;
         window.filled = 0;
         std::size_t read = 0;
         // A read error inside the block need not be inside the part asked
         // for: that part alone is read again before the error counts.
-        if (!read_exact(window, offset, window.bytes.data(), window.bytes.size(), read)) {
+        if (!read_exact(window, offset, window.bytes.bytes.get(), window.bytes.size, read)) {
             window.failed = window.stopped;
-            if (!read_exact(window, offset, window.bytes.data(), there, read))
+            if (!read_exact(window, offset, window.bytes.bytes.get(), there, read))
                 return nullptr;
         }
         window.filled = read;
     }
     got = there;
-    return window.bytes.data() + (offset - window.begin);
+    return window.bytes.bytes.get() + (offset - window.begin);
 }
 
 namespace {
@@ -246,10 +253,10 @@ const far_page* far_page_at(byte_window& window, std::int64_t offset)
     const std::int64_t begin = number * static_cast<std::int64_t>(far_page_bytes);
     if (page.begin == begin)
         return &page;
-    page.bytes.resize(far_page_bytes);
+    make_room(page.bytes, far_page_bytes);
     page.begin = -1;
     std::size_t read = 0;
-    if (!read_exact(window, begin, page.bytes.data(), far_page_bytes, read)) {
+    if (!read_exact(window, begin, page.bytes.bytes.get(), far_page_bytes, read)) {
         window.failed = window.stopped;
         return nullptr;
     }
@@ -260,25 +267,41 @@ const far_page* far_page_at(byte_window& window, std::int64_t offset)
 
 }  // namespace
 
+namespace {
+
+bool in_window(const byte_window& window, std::int64_t offset, std::size_t bytes)
+{
+    const std::int64_t window_end = window.begin + static_cast<std::int64_t>(window.filled);
+    return offset >= window.begin && offset + static_cast<std::int64_t>(bytes) <= window_end;
+}
+
+}  // namespace
+
 bool peek_bytes(byte_window& window, std::int64_t offset, unsigned char* out, std::size_t bytes,
                 std::size_t& got)
 {
-    const std::int64_t window_end = window.begin + static_cast<std::int64_t>(window.filled);
-    if (offset >= window.begin && offset + static_cast<std::int64_t>(bytes) <= window_end) {
-        std::memcpy(out, window.bytes.data() + (offset - window.begin), bytes);
+    if (in_window(window, offset, bytes)) {
+        std::memcpy(out, window.bytes.bytes.get() + (offset - window.begin), bytes);
         got = bytes;
         return true;
     }
+    return read_exact(window, offset, out, bytes, got);
+}
+
+bool peek_ahead(byte_window& window, std::int64_t offset, unsigned char* out, std::size_t bytes,
+                std::size_t& got)
+{
     const std::int64_t in_page = offset % static_cast<std::int64_t>(far_page_bytes);
-    if (in_page + static_cast<std::int64_t>(bytes) <= static_cast<std::int64_t>(far_page_bytes)) {
+    const bool one_page = in_page + static_cast<std::int64_t>(bytes) <= static_cast<std::int64_t>(far_page_bytes);
+    if (!in_window(window, offset, bytes) && one_page) {
         if (const far_page* page = far_page_at(window, offset)) {
             got = static_cast<std::size_t>(std::clamp<std::int64_t>(
                 static_cast<std::int64_t>(page->filled) - in_page, 0, static_cast<std::int64_t>(bytes)));
-            std::memcpy(out, page->bytes.data() + in_page, got);
+            std::memcpy(out, page->bytes.bytes.get() + in_page, got);
             return true;
         }
     }
-    return read_exact(window, offset, out, bytes, got);
+    return peek_bytes(window, offset, out, bytes, got);
 }
 
 std::int64_t first_non_zero(byte_window& window, std::int64_t offset)
@@ -292,13 +315,13 @@ std::int64_t first_non_zero(byte_window& window, std::int64_t offset)
             return -1;
         // Gigabytes of zeros are read a block at a time: a stop asked
         // meanwhile is seen at the next block.
-        if (bytes == window.bytes.data() && source.stop_requested && source.stop_requested()) {
+        if (bytes == window.bytes.bytes.get() && source.stop_requested && source.stop_requested()) {
             window.stopped = window.failed = true;
             return -1;
         }
         // All the window holds from here was read whole: the run is passed
         // through it at once, not a step at a time.
-        const unsigned char* held_end = window.bytes.data() + window.filled;
+        const unsigned char* held_end = window.bytes.bytes.get() + window.filled;
         const unsigned char* found = non_zero_in(bytes, held_end);
         offset += found - bytes;
         if (found != held_end)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,18 +93,29 @@ constexpr std::int64_t unreachable = INT64_MAX / 4;
 
 // ---- the bytes, read through the source ----------------------------------
 
+// Memory the file's bytes are read into. It is not zeroed when it grows:
+// every byte handed out was read first, and zeroing a megabyte for each of
+// a folder's small kits costs more than reading them.
+struct read_buffer {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+};
+
+// At least `bytes` of room; what the buffer held is not kept.
+void make_room(read_buffer& buffer, std::size_t bytes);
+
 // A block of the file held for peeks outside the window: heads at the end
 // of a link lie up to 20 MB ahead, and reading each apart costs a system
 // call and a buffer's worth of copying.
 struct far_page {
     std::int64_t begin = -1;  // the offset of bytes[0]; -1 while empty
     std::size_t filled = 0;
-    std::vector<unsigned char> bytes;
+    read_buffer bytes;
 };
 
 struct byte_window {
     const explain_source* source = nullptr;
-    std::vector<unsigned char> bytes;
+    read_buffer bytes;
     std::int64_t begin = 0;   // the offset of bytes[0]
     std::size_t filled = 0;   // bytes held from `begin` on
     bool failed = false;      // a read delivered less than the file holds
@@ -124,6 +136,11 @@ const unsigned char* window_at(byte_window& window, std::int64_t offset, std::si
 // Up to `bytes` at `offset`, from the window where it holds them, else read
 // apart from it; false on a read error.
 bool peek_bytes(byte_window& window, std::int64_t offset, unsigned char* out, std::size_t bytes,
+                std::size_t& got);
+
+// The same, for a search that peeks up to 20 MB ahead again and again:
+// bytes outside the window come through blocks kept for it.
+bool peek_ahead(byte_window& window, std::int64_t offset, unsigned char* out, std::size_t bytes,
                 std::size_t& got);
 
 // The first byte that is not zero at or after `offset`; the file's size

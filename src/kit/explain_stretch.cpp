@@ -323,7 +323,7 @@ bool leads_on(stretch& s, std::int64_t end, bool& failed)
     unsigned char bytes[head_bytes];
     std::size_t got = 0;
     examine(s.window, s.stats);
-    if (s.window.stopped || !peek_bytes(s.window, end, bytes, head_bytes, got)) {
+    if (s.window.stopped || !peek_ahead(s.window, end, bytes, head_bytes, got)) {
         failed = true;
         return false;
     }
@@ -542,7 +542,7 @@ std::int64_t long_link_end(stretch& s, std::int64_t at)
     unsigned char bytes[head_bytes];
     std::size_t got = 0;
     examine(s.window, s.stats);
-    if (s.window.stopped || !peek_bytes(s.window, at, bytes, head_bytes, got))
+    if (s.window.stopped || !peek_ahead(s.window, at, bytes, head_bytes, got))
         return -2;
     const head_info head = classify_head(bytes, got, at, s.size);
     return head.kind == head_kind::long_sample ? head.end : -1;
