@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 namespace zeverive::model {
@@ -61,7 +62,9 @@ struct stretch {
     explain_stats& stats;
     const std::vector<std::int64_t>& conversion_heads;
     std::int64_t size = 0;
-    std::vector<node> nodes;
+    // A deque: a node added never moves those before it, and growing
+    // copies none of them.
+    std::deque<node> nodes;
     std::unordered_map<std::int64_t, std::int32_t> waiting;  // nodes not yet gone through, by offset
     std::vector<std::int32_t> heap;                          // the same, nearest first
     std::int32_t floor_node = -1;
@@ -207,8 +210,8 @@ arrival reached_by(arrival from, link_kind kind)
 
 void take_links(stretch& s, std::int32_t index)
 {
-    // A copy: arriving at a new offset adds a node, which may move them all.
-    const node n = s.nodes[static_cast<std::size_t>(index)];
+    // Arriving at a new offset adds a node, which moves none.
+    const node& n = s.nodes[static_cast<std::size_t>(index)];
     for (int slot = 0; slot < arrivals; ++slot) {
         const state& in = n.in[slot];
         if (in.value.structure >= unreachable)
@@ -478,7 +481,7 @@ void compact(stretch& s)
         mark_live(s, index, renumbered);
     mark_live(s, s.floor_node, renumbered);
     mark_live(s, s.end.back, renumbered);
-    std::vector<node> kept;
+    std::deque<node> kept;
     for (std::size_t i = 0; i < s.nodes.size(); ++i) {
         if (renumbered[i] < 0)
             continue;
