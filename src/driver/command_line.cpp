@@ -103,6 +103,9 @@ bool apply_option(option_id id, const std::string& value, command_line& parsed)
     case option_id::verbose:
         parsed.verbose = true;
         return true;
+    case option_id::json:
+        parsed.json = true;
+        return true;
     case option_id::help:
     case option_id::version:
         break;  // the parse has ended at them
@@ -218,9 +221,20 @@ void refuse_what_does_not_go_together(command_line& parsed)
     }
 }
 
-}  // namespace
+// Whether the options ask for JSON, for a command line refused before its
+// parse reached them: a script must get its refusal as an event too.
+bool options_ask_for_json(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument == "--" || argument.empty() || argument[0] != '-')
+            return false;
+        if (argument == "--json")
+            return true;
+    }
+    return false;
+}
 
-command_line parse_command_line(const std::vector<std::string>& arguments)
+command_line options_of(const std::vector<std::string>& arguments)
 {
     command_line parsed = with_defaults();
     std::size_t next = 0;
@@ -246,6 +260,16 @@ command_line parse_command_line(const std::vector<std::string>& arguments)
     if (parsed.action != command_action::run)
         return parsed;
     parsed.patterns.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+    return parsed;
+}
+
+}  // namespace
+
+command_line parse_command_line(const std::vector<std::string>& arguments)
+{
+    command_line parsed = options_of(arguments);
+    if (parsed.action == command_action::usage_error)
+        parsed.json = options_ask_for_json(arguments);
     return parsed;
 }
 

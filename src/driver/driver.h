@@ -31,6 +31,7 @@ struct command_line {
     bool recover = false;  // -r: go on past damage
     bool kit_folders = false;
     bool verbose = false;
+    bool json = false;  // --json: the run's events as JSON Lines
     // What the kits' stored names are read in: -c, else the host's default.
     code_page names_code_page = code_page::utf8;
     std::string output_directory;  // empty for the current directory
@@ -45,7 +46,8 @@ struct command_line {
 // program's name.
 command_line parse_command_line(const std::vector<std::string>& arguments);
 
-void print_usage();
+// The banner that says how the tool is run; `why` is what a script is told.
+void print_usage(const std::string& why);
 void print_help();
 // An option's lines in the help: "  " and its synopsis, then its text from
 // the 24th column, beside the synopsis where a blank is left between them,

@@ -57,7 +57,7 @@ const std::vector<option>& options()
          .is_mode = true,
          .refuses = {option_id::directory, option_id::instrument, option_id::note_map_file,
                      option_id::kit_folders, option_id::list, option_id::recover},
-         .takes_only = {option_id::verbose, option_id::code_page}},
+         .takes_only = {option_id::verbose, option_id::code_page, option_id::json}},
         {.id = option_id::recover,
          .short_names = "r",
          .long_name = "recover",
@@ -68,6 +68,12 @@ const std::vector<option>& options()
          .short_names = "v",
          .long_name = "verbose",
          .help = "after each failure, the system's reason"},
+        // Scripts and the page read the run as events; the words a user
+        // reads stay what they were.
+        {.id = option_id::json,
+         .long_name = "json",
+         .help = "print what happens as JSON Lines, one event a line, instead of text (the man page's "
+                 "EVENTS lists them)"},
         {.id = option_id::help,
          .short_names = "h?",
          .long_name = "help",

@@ -26,6 +26,7 @@ enum class option_id {
     test,
     recover,
     verbose,
+    json,
     help,
     version,
 };

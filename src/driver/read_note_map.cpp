@@ -2,8 +2,7 @@
 
 #include "names/names.h"
 #include "platform/platform.h"
-#include "report/report.h"
-
+#include "report/events.h"
 
 namespace zeverive {
 
@@ -24,13 +23,13 @@ output_settings shown_on_this_output()
 note_map_read read_note_map(const std::string& path, code_page page, note_map& map)
 {
     const output_settings settings = shown_on_this_output();
-    const std::string shown_path = shown(path, settings);
+    const event_field shown_path = path_field("path", path, settings);
     input_file file;
     std::string text;
     bool read = open_input_file(path, read_pattern::whole_kit, file) == open_result::opened;
     if (read && file.size_bytes > max_note_map_bytes) {
         close_input(file);
-        say("- can't read the note map '%s': it is larger than 1 MiB.\n", shown_path.c_str());
+        emit(event_id::note_map_too_large, {shown_path});
         return note_map_read::refused;
     }
     if (read) {
@@ -47,7 +46,7 @@ note_map_read read_note_map(const std::string& path, code_page page, note_map& m
         // Some hosts end their words with a full stop, some don't.
         while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
             reason.pop_back();
-        say("- can't read the note map '%s': %s.\n", shown_path.c_str(), reason.c_str());
+        emit(event_id::note_map_unread, {shown_path, text_field("reason", reason)});
         return note_map_read::refused;
     }
     // Written in the system's editor, a map is UTF-8 or the kits' own code
@@ -58,9 +57,7 @@ note_map_read read_note_map(const std::string& path, code_page page, note_map& m
         map = parsed.lines;
         return note_map_read::read;
     case note_map_result::bad_line:
-        say("- the note map '%s', line %u: a note (0 to 127 or a General MIDI drum name), "
-            "a blank and a pattern expected.\n",
-            shown_path.c_str(), static_cast<unsigned>(parsed.bad_line));
+        emit(event_id::note_map_bad_line, {shown_path, number_field("line", static_cast<std::int64_t>(parsed.bad_line))});
         break;
     }
     return note_map_read::refused;

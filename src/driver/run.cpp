@@ -4,6 +4,7 @@
 #include "kit/kit.h"
 #include "names/names.h"
 #include "platform/platform.h"
+#include "report/events.h"
 #include "wav/wav.h"
 
 #include <algorithm>
@@ -97,17 +98,17 @@ outcome write_instruments(const std::string& kit_file_name, const instrument_req
     if (converted.result != outcome::done) {
         drop_font_stream(stream);
         if (converted.result == outcome::kit_failed)
-            say("- no instrument files for a kit that was not converted completely.\n");
+            emit(event_id::no_instruments_incomplete, {text_field("why", "not converted completely")});
         return outcome::done;
     }
     if (converted.samples.empty()) {
         drop_font_stream(stream);
-        say("- no instrument files for a kit without samples.\n");
+        emit(event_id::no_instruments_empty, {text_field("why", "no samples")});
         return outcome::done;
     }
     if (converted.recovered)
-        say("o the instrument files hold only the %i recovered samples.\n",
-            static_cast<int>(converted.samples.size()));
+        emit(event_id::instruments_recovered_only,
+             {number_field("samples", static_cast<std::int64_t>(converted.samples.size()))});
     instrument_kit kit{kit_stem(kit_file_name), {}, settings.output.names_code_page};
     for (const converted_sample& sample : converted.samples) {
         const std::size_t index = kit.samples.size();
@@ -161,6 +162,35 @@ std::vector<std::string> listed_notes(const std::string& path, const std::string
     return fields;
 }
 
+std::string kit_end_word(const kit_outcome& converted, outcome written)
+{
+    const outcome last = stops_the_run(written) ? written : converted.result;
+    switch (last) {
+    case outcome::done:
+        break;
+    case outcome::kit_failed:
+        return "failed";
+    case outcome::interrupted:
+        return "interrupted";
+    case outcome::fatal:
+        return "fatal";
+    }
+    if (written == outcome::kit_failed)
+        return "failed";
+    return converted.recovered ? "recovered" : "done";
+}
+
+// What a script reads at each kit's end: the text has said it line by line.
+void say_kit_end(const std::string& path, const kit_outcome& converted, outcome written,
+                 const output_settings& output)
+{
+    emit_to_scripts(event_id::kit_end,
+                    {path_field("path", path, output), text_field("outcome", kit_end_word(converted, written)),
+                     number_field("skipped", converted.skipped_samples),
+                     number_field("recovered", converted.recovered_samples),
+                     number_field("unchecked", converted.unchecked_samples)});
+}
+
 pattern_result convert_matches(pattern_matches& matches, const command_line& command, const note_map& user_notes,
                                const kit_settings& run_settings, run_state& state)
 {
@@ -171,7 +201,7 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
             return pattern_result::interrupted;
         const std::string path = matches.prefix + entry.name;
         if ((entry.attributes & directory_attribute) != 0) {
-            say("'%s' = dir\n", shown(path, run_settings.output).c_str());
+            emit(event_id::directory_passed, {path_field("path", path, run_settings.output)});
             next = search_next(matches.search, entry);
             continue;
         }
@@ -199,14 +229,16 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
         }
         const kit_outcome converted = convert_kit(path, settings);
         add_to_tally(converted, state);
+        outcome written = outcome::done;
         if (settings.collect_samples) {
-            const outcome written = write_instruments(kit_file_name, request, settings, converted, stream);
+            written = write_instruments(kit_file_name, request, settings, converted, stream);
             // A kit whose files can't hold a sample fails as a whole.
             if (written == outcome::kit_failed)
                 count_failed_kit(state);
-            else if (written != outcome::done)
-                return pattern_result_of(written);
         }
+        say_kit_end(path, converted, written, settings.output);
+        if (stops_the_run(written))
+            return pattern_result_of(written);
         // A kit that needed recovering is not a kit converted completely.
         if (converted.result == outcome::kit_failed || converted.recovered)
             count_failed_kit(state);
@@ -215,19 +247,23 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
     }
     if (next == search_result::failed) {
         // The kits after the last name read may be missing from the run.
-        say("- can't read the directory of '%s' to its end!\n",
-                    shown(matches.pattern, run_settings.output).c_str());
+        emit(event_id::directory_unread, {path_field("path", matches.pattern, run_settings.output)});
         report_reason(matches.search.error, run_settings.output);
         count_failed_kit(state);
     }
     return pattern_result::searched;
 }
 
+std::vector<event_field> all_field(const run_state& state)
+{
+    return {json_only("all", state.failed_kits > 0 ? "false" : "true")};
+}
+
 // The log of an interrupted run ends here, instead of the closing report;
 // every file it names as written is on disk and whole.
 void print_interrupted()
 {
-    say("- interrupted! the run stopped; no half-written file was kept.\n");
+    emit(event_id::interrupted);
 }
 
 // Only when some kit needed it: over intact kits -r prints what a
@@ -235,45 +271,35 @@ void print_interrupted()
 void print_recovered(const command_line& command, const run_state& state)
 {
     if (command.recover && state.recovered_kits > 0)
-        say("o recovered samples: %i\n", static_cast<int>(state.recovered_samples));
+        emit(event_id::recovered_tally, {number_field("samples", state.recovered_samples)});
     if (command.recover && state.unchecked_samples > 0)
-        say("o unchecked samples: %i\n", static_cast<int>(state.unchecked_samples));
+        emit(event_id::unchecked_tally, {number_field("samples", state.unchecked_samples)});
 }
 
 void print_closing_report(const command_line& command, const run_state& state)
 {
-    if (state.failed_kits > 0)
-        say("- some files could not be converted!\n");
-    else
-        say("+ all kits converted successfully.\n");
-    say("o skipped files: %i   skipped samples: %i\n",
-                static_cast<int>(state.skipped_files), static_cast<int>(state.skipped_samples));
+    emit(state.failed_kits > 0 ? event_id::converted_some_failed : event_id::converted_all, all_field(state));
+    emit(event_id::skipped_tally,
+         {number_field("skipped_files", state.skipped_files), number_field("skipped_samples", state.skipped_samples)});
     print_recovered(command, state);
-    say("thanks for using ZEVERIVE!\n");
-    say("%s   %s\n", ZEVERIVE_CONTACT, ZEVERIVE_HOMEPAGE);
+    emit(event_id::thanks, {text_field("contact", ZEVERIVE_CONTACT), text_field("homepage", ZEVERIVE_HOMEPAGE)});
 }
 
 void print_listing_report(const command_line& command, const run_state& state)
 {
-    if (state.failed_kits > 0)
-        say("- some files could not be listed!\n");
-    else
-        say("+ all kits listed completely.\n");
-    say("o skipped files: %i   listed samples: %i (%lld bytes, %s seconds)\n",
-                static_cast<int>(state.skipped_files), static_cast<int>(state.listed_samples),
-                static_cast<long long>(state.listed_bytes), seconds_text(state.listed_bytes).c_str());
+    emit(state.failed_kits > 0 ? event_id::listed_some_failed : event_id::listed_all, all_field(state));
+    emit(event_id::listed_tally, {number_field("skipped_files", state.skipped_files),
+                                  number_field("samples", state.listed_samples), number_field("bytes", state.listed_bytes),
+                                  text_field("seconds", seconds_text(state.listed_bytes))});
     print_recovered(command, state);
 }
 
 void print_test_report(const run_state& state)
 {
-    if (state.failed_kits > 0)
-        say("- some kits are damaged!\n");
-    else
-        say("+ all kits are intact.\n");
-    say("o damaged files: %i   tested samples: %i (%lld bytes, %s seconds)\n",
-        static_cast<int>(state.skipped_files), static_cast<int>(state.tested_samples),
-        static_cast<long long>(state.tested_bytes), seconds_text(state.tested_bytes).c_str());
+    emit(state.failed_kits > 0 ? event_id::tested_some_damaged : event_id::tested_all, all_field(state));
+    emit(event_id::tested_tally, {number_field("damaged_files", state.skipped_files),
+                                  number_field("samples", state.tested_samples), number_field("bytes", state.tested_bytes),
+                                  text_field("seconds", seconds_text(state.tested_bytes))});
 }
 
 kit_settings settings_for(const command_line& command)
@@ -305,13 +331,13 @@ exit_status run_batch(const command_line& command)
     // pattern of its own, all in one run with one tally.
     std::vector<pattern_matches> all = search_all(command.patterns);
     if (all.size() == 1 && !all.front().matched) {
-        print_usage();
+        print_usage("no file matches the pattern");
         return exit_status::usage;
     }
     run_state state;
     for (pattern_matches& matches : all) {
         if (!matches.matched) {
-            say("- can't open file '%s'!\n", shown(matches.pattern, settings.output).c_str());
+            emit(event_id::not_opened, {path_field("path", matches.pattern, settings.output)});
             const host_error nothing_matched{0, "no name matches the pattern"};
             report_reason(matches.search.error.code != 0 ? matches.search.error : nothing_matched,
                           settings.output);
@@ -342,6 +368,19 @@ exit_status run_batch(const command_line& command)
     return state.failed_kits > 0 ? exit_status::some_kits_failed : exit_status::success;
 }
 
+exit_status run_command(const command_line& command)
+{
+    if (command.action == command_action::usage_error) {
+        emit(event_id::usage_error, {text_field("message", command.message)});
+        return exit_status::usage;
+    }
+    if (command.patterns.empty()) {
+        print_usage("no pattern given");
+        return exit_status::usage;
+    }
+    return run_batch(command);
+}
+
 }  // namespace
 
 std::string directory_prefix(const std::string& pattern)
@@ -352,7 +391,7 @@ std::string directory_prefix(const std::string& pattern)
 exit_status run(int argument_count, char** arguments)
 {
     if (argument_count < 2) {
-        print_usage();
+        print_usage("no pattern given");
         return exit_status::usage;
     }
     const command_line command = parse_command_line(host_arguments(argument_count, arguments));
@@ -366,16 +405,20 @@ exit_status run(int argument_count, char** arguments)
         print_version(command.names_code_page);
         return exit_status::success;
     case command_action::usage_error:
-        say("%s\n", command.message.c_str());
-        return exit_status::usage;
     case command_action::run:
         break;
     }
-    if (command.patterns.empty()) {
-        print_usage();
-        return exit_status::usage;
+    // Help and version are words for a user, whoever asked; JSON is UTF-8
+    // with LF on every host.
+    if (command.json) {
+        choose_output_text(output_text::json_lines);
+        choose_report_form(report_form::json_lines);
     }
-    return run_batch(command);
+    const exit_status status = run_command(command);
+    // An interrupted run ends by its signal: a script is told the status a
+    // shell gives for Ctrl-C.
+    end_report(static_cast<int>(interrupt_requested() ? exit_status::interrupted : status));
+    return status;
 }
 
 }  // namespace zeverive

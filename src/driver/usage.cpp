@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include "report/events.h"
 #include "report/report.h"
 
 #include <algorithm>
@@ -8,16 +9,10 @@
 
 namespace zeverive {
 
-void print_usage()
+void print_usage(const std::string& why)
 {
-    say("ZEVERIVE %s - drumkit to WAV converter\n", ZEVERIVE_VERSION);
-    say("                           %s\n", ZEVERIVE_HOMEPAGE);
-    say("\n");
-    say("Converts Varikon 2.0 Drumkits to single WAV-files\n");
-    say("\n");
-    say("\nUsage:\n");
-    say("  ZEVERIVE <files.drumkit>\n");
-    say("\n wildcards allowed!\n");
+    emit(event_id::usage, {line_only("version", ZEVERIVE_VERSION), line_only("homepage", ZEVERIVE_HOMEPAGE),
+                           json_only("message", json_string(why))});
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "instrument/shared.h"
 
 #include "platform/platform.h"
+#include "report/events.h"
 
 #include <algorithm>
 
@@ -20,6 +21,19 @@ struct instrument_job {
 };
 
 namespace {
+
+event_field sample_name_field(const instrument_kit& kit, std::size_t sample, const output_settings& settings)
+{
+    const std::string& stored = kit.samples[sample].stored_name;
+    return name_field(stored, shown(stored, settings), kit.names_code_page);
+}
+
+// A note as the line words it, and as a number in JSON beside those words.
+event_field note_field(std::string_view key, unsigned note, const std::string& text)
+{
+    return {key, text, json_string(key) + ":" + std::to_string(note) + "," + json_string(std::string(key) + "_text") +
+                           ":" + json_string(text)};
+}
 
 enum class kept_file { same, differs, unreadable };
 
@@ -68,7 +82,7 @@ publish_result publish_text(instrument_job& job, const std::string& directory, c
         },
         settings);
     if (result == publish_result::written)
-        say("+ instrument file '%s' written\n", shown(join_path(directory, name), settings).c_str());
+        emit(event_id::instrument_written, {path_field("path", join_path(directory, name), settings)});
     if (result == publish_result::exists)
         note_kept(job, join_path(directory, name), content.size(), content, {});
     return result;
@@ -79,12 +93,11 @@ void print_unmapped(const instrument_kit& kit, const kit_instruments& instrument
     for (std::size_t i = 0; i < kit.samples.size(); ++i) {
         switch (instruments.instruments[instruments.of_sample[i]].note.source) {
         case note_source::unmapped:
-            say("- sample '%s' left unmapped: every MIDI note is taken.\n",
-                shown(kit.samples[i].stored_name, settings).c_str());
+            emit(event_id::sample_unmapped, {sample_name_field(kit, i, settings), text_field("why", "every MIDI note is taken")});
             break;
         case note_source::no_note_left:
-            say("- sample '%s' left unmapped: every note off the General MIDI map is taken.\n",
-                shown(kit.samples[i].stored_name, settings).c_str());
+            emit(event_id::sample_unmapped_off_map,
+                 {sample_name_field(kit, i, settings), text_field("why", "every note off the General MIDI map is taken")});
             break;
         case note_source::chosen:
         case note_source::named:
@@ -100,8 +113,9 @@ void print_notes(const instrument_kit& kit, const kit_instruments& instruments, 
 {
     for (std::size_t i = 0; i < kit.samples.size(); ++i) {
         if (is_mapped(instruments.instruments[instruments.of_sample[i]].note))
-            say("o note %s: sample '%s'\n", sample_note_text(instruments, i).c_str(),
-                shown(kit.samples[i].stored_name, settings).c_str());
+            emit(event_id::note,
+                 {note_field("note", instruments.instruments[instruments.of_sample[i]].note.note, sample_note_text(instruments, i)),
+                  sample_name_field(kit, i, settings)});
     }
     // A fill plays the instrument's first sample's layers as its own note does.
     for (const kit_instrument& instrument : instruments.instruments) {
@@ -109,8 +123,8 @@ void print_notes(const instrument_kit& kit, const kit_instruments& instruments, 
         for (const layer_member& member : instrument.members)
             first = std::min(first, member.sample);
         for (const std::uint8_t fill : instrument.fills)
-            say("o note %s: filled by sample '%s' (note %u)\n", note_text({note_source::named, fill}).c_str(),
-                shown(kit.samples[first].stored_name, settings).c_str(), static_cast<unsigned>(instrument.note.note));
+            emit(event_id::fill, {note_field("note", fill, note_text({note_source::named, fill})),
+                                  sample_name_field(kit, first, settings), number_field("played", instrument.note.note)});
     }
 }
 
@@ -151,7 +165,7 @@ publish_result publish_drumgizmo(instrument_job& job)
     const std::string instruments = join_path(job.request.folder, std::string(drumgizmo_instrument_directory));
     host_error error;
     if (make_directories(instruments, error) != directory_result::ready) {
-        report_failure("can't create directory '%s'!\a\n", instruments, error, job.settings);
+        report_failure(event_id::directory_not_made, instruments, error, job.settings);
         return publish_result::fatal;
     }
     const std::string prefix = std::string(drumgizmo_instrument_directory) + "/";
@@ -194,19 +208,19 @@ publish_result publish_sf2(instrument_job& job)
     const sf2_layout layout = sf2_instrument(job.kit, job.instruments);
     if (layout.result == sf2_result::too_large) {
         drop_font_stream(stream);
-        say("- file '%s' not written: its samples don't fit a SoundFont.\n", shown(path, settings).c_str());
+        emit(event_id::font_too_large, {path_field("path", path, settings)});
         return publish_result::not_written;
     }
     if (layout.samples != stream.samples) {
         drop_font_stream(stream);
-        report_failure("can't write file '%s'!\a\n", path,
+        report_failure(event_id::file_not_written, path,
                        host_error{0, "its samples are not the kit's mapped samples"}, settings);
         return publish_result::fatal;
     }
     if (!write_output_at(stream.file, 0, layout.head.data(), layout.head.size())) {
         const host_error error = stream.file.error;
         drop_font_stream(stream);
-        report_failure("can't write file '%s'!\a\n", path, error, settings);
+        report_failure(event_id::file_not_written, path, error, settings);
         return publish_result::fatal;
     }
     publish_result result = write_part(stream.file, layout.tail.data(), layout.tail.size(), settings);
@@ -214,10 +228,9 @@ publish_result publish_sf2(instrument_job& job)
         result = end_file(stream.file, settings);
     stream.now = font_stream::state::failed;  // published or dropped: nothing left to drop
     if (result == publish_result::written) {
-        say("+ instrument file '%s' written\n", shown(path, settings).c_str());
+        emit(event_id::instrument_written, {path_field("path", path, settings)});
         if (layout.round_robins_left_out)
-            say("o '%s' plays only the first of each round robin: SoundFont 2 can't take turns.\n",
-                shown(path, settings).c_str());
+            emit(event_id::round_robin_left_out, {path_field("path", path, settings)});
     }
     return result;
 }
@@ -231,9 +244,8 @@ publish_result publish_sfz(instrument_job& job)
     const sfz_file sfz = sfz_instrument(job.kit, job.instruments);
     if (!sfz.cant_name.empty() && !path_exists(path)) {
         for (const std::size_t index : sfz.cant_name)
-            say("- sample '%s' can't be named in '%s': SFZ can't hold its file name.\n",
-                shown(job.kit.samples[index].stored_name, job.settings).c_str(),
-                shown(path, job.settings).c_str());
+            emit(event_id::sfz_cant_name,
+                 {sample_name_field(job.kit, index, job.settings), path_field("path", path, job.settings)});
         job.kit_failed = true;
         return publish_result::not_written;
     }
@@ -290,15 +302,21 @@ void print_map_notices(const instrument_kit& kit, const kit_instruments& instrum
         const note_map_line& line = map[notice.line];
         std::string pattern = line.pattern;
         std::replace(pattern.begin(), pattern.end(), '\t', ' ');
-        const std::string shown_line = shown(std::to_string(line.note) + " " + pattern, settings);
+        // The line as the map has it, tabs and all, for scripts.
+        const event_field text{"text", shown(std::to_string(line.note) + " " + pattern, settings),
+                               "\"text\":" + json_string(std::to_string(line.note) + " " + line.pattern)};
         if (!notice.sample) {
-            say("o note map line %u (%s) matches no sample\n", static_cast<unsigned>(line.number), shown_line.c_str());
+            emit(event_id::note_map_line_unmatched,
+                 {number_field("line", static_cast<std::int64_t>(line.number)), text});
             continue;
         }
         const note_assignment& note = instruments.instruments[instruments.of_sample[*notice.sample]].note;
-        say("o note map line %u (%s) matches sample '%s', which got %s\n", static_cast<unsigned>(line.number),
-            shown_line.c_str(), shown(kit.samples[*notice.sample].stored_name, settings).c_str(),
-            is_mapped(note) ? ("note " + note_text(note)).c_str() : "no note");
+        const event_field got = is_mapped(note) ? event_field{"note", "note " + note_text(note),
+                                                              "\"note\":" + std::to_string(note.note) + ",\"note_text\":" +
+                                                                  json_string(note_text(note))}
+                                                : event_field{"note", "no note", "\"note\":null"};
+        emit(event_id::note_map_line_matched, {number_field("line", static_cast<std::int64_t>(line.number)), text,
+                                               sample_name_field(kit, *notice.sample, settings), got});
     }
 }
 
@@ -339,8 +357,7 @@ outcome publish_instruments(const instrument_request& request, const instrument_
     // Kept files play what an earlier version made of the kit: the notes
     // and layers said below may not be theirs.
     if (job.other_version)
-        say("o instrument files of '%s' are from another version; remove them to get the new ones\n",
-            shown(kit.name, settings).c_str());
+        emit(event_id::instruments_other_version, {path_field("kit", kit.name, settings)});
     // What the new files play, once: a run that finds them all there says
     // nothing of notes it did not give.
     if (any_written)

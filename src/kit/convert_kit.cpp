@@ -4,6 +4,7 @@
 #include "kit/kit_job.h"
 
 #include "names/names.h"
+#include "report/events.h"
 
 #include <cstdio>
 
@@ -110,7 +111,7 @@ outcome convert_or_list_entries(kit_job& job)
             break;
         }
         case walk_event::empty:
-            say("o empty...\n");
+            emit(event_id::empty_entry, {number_field("offset", job.reader.entry.head_offset)});
             break;
         case walk_event::end:
             print_kit_end(job);
@@ -119,6 +120,28 @@ outcome convert_or_list_entries(kit_job& job)
             return fail_kit(job, job.reader.stop);
         }
     }
+}
+
+// Under JSON a conversion gives the kit's verdict too, read as a test reads
+// it, in silence: one run tells a script what was written and whether the
+// kit is whole.
+outcome give_verdict(const std::string& path, const kit_settings& settings)
+{
+    kit_settings testing = settings;
+    testing.action = kit_action::test;
+    testing.sink = nullptr;
+    kit_reader reader;
+    if (open_kit(path, read_pattern::whole_kit, reader) != open_result::opened)
+        return outcome::done;  // the conversion has said what it could
+    kit_job job{reader, testing, {}, {}, 0, false};
+    choose_report_form(report_form::silent);
+    const outcome tested = test_entries(job);
+    choose_report_form(report_form::json_lines);
+    close_kit(reader);
+    if (tested == outcome::interrupted)
+        return tested;
+    emit(job.verdict.intact ? event_id::verdict_intact : event_id::verdict_damaged, verdict_fields(job.verdict));
+    return outcome::done;
 }
 
 }  // namespace
@@ -146,14 +169,14 @@ kit_outcome convert_kit(const std::string& path, const kit_settings& settings)
                                                                      : read_pattern::whole_kit;
     kit_reader reader;
     if (open_kit(path, pattern, reader) != open_result::opened) {
-        say("- can't open file '%s'!\n", shown(path, settings.output).c_str());
+        emit(event_id::not_opened, {path_field("path", path, settings.output)});
         report_reason(reader.file.error, settings.output);
         return {};
     }
-    say("--> kit '%s' opened\n", shown(path, settings.output).c_str());
+    emit(event_id::kit_opened, {path_field("path", path, settings.output), number_field("bytes", reader.file.size_bytes)});
     if (!settings.folder.foreign.empty())
-        say("o folder '%s' holds files this kit doesn't write; using '%s'\n",
-            shown(settings.folder.foreign, settings.output).c_str(), shown(settings.folder.name, settings.output).c_str());
+        emit(event_id::folder_taken, {path_field("taken", settings.folder.foreign, settings.output),
+                                      path_field("path", settings.folder.name, settings.output)});
     kit_job job{reader, settings, {}, {}, 0, false};
     if (settings.action == kit_action::test)
         job.outcome.result = test_entries(job);
@@ -162,6 +185,10 @@ kit_outcome convert_kit(const std::string& path, const kit_settings& settings)
     else
         job.outcome.result = convert_or_list_entries(job);
     close_kit(reader);
+    const bool converting = settings.action == kit_action::convert;
+    if (converting && chosen_report_form() == report_form::json_lines && !stops_the_run(job.outcome.result) &&
+        give_verdict(path, settings) == outcome::interrupted)
+        job.outcome.result = outcome::interrupted;
     return job.outcome;
 }
 

@@ -33,7 +33,7 @@ outcome say_kit_start(kit_job& job, const kit_start& start)
     case kit_start_kind::at_start:
     case kit_start_kind::found_inside:
         if (start.kind == kit_start_kind::found_inside)
-            say("o kit head found at byte %lld\n", static_cast<long long>(start.head_offset));
+            emit(event_id::kit_head_found, {number_field("offset", start.head_offset)});
         job.reader.sample_count = start.stored_count;
         say_sample_count(job.reader);
         return outcome::done;

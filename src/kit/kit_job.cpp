@@ -4,12 +4,13 @@
 #include "kit/kit_job.h"
 
 #include "names/names.h"
+#include "report/events.h"
 
 namespace zeverive {
 
 void say_sample_count(const kit_reader& reader)
 {
-    say("+ %i samples\n", static_cast<int>(reader.sample_count));
+    emit(event_id::sample_count, {number_field("count", reader.sample_count)});
 }
 
 void say_stop(const kit_job& job, read_result why)
@@ -18,14 +19,13 @@ void say_stop(const kit_job& job, read_result why)
     case read_result::ok:
         return;
     case read_result::not_a_kit:
-        say("not a .drumkit file!\a\n");
+        emit(event_id::not_a_kit);
         return;
     case read_result::too_many:
-        say("- too many samples! file must be corrupt!\n");
+        emit(event_id::too_many_samples);
         return;
     case read_result::too_long:
-        say("- sample too long! (> %u bytes). skipping file.\n",
-            static_cast<unsigned>(kit_format::max_data_bytes));
+        emit(event_id::sample_too_long, {number_field("limit", kit_format::max_data_bytes)});
         return;
     case read_result::cut_short:
     case read_result::read_failed:
@@ -58,7 +58,7 @@ bool ready_folder(kit_job& job)
         return true;
     host_error error;
     if (make_directories(output.directory, error) != directory_result::ready) {
-        report_failure("can't create directory '%s'!\a\n", output.directory, error, output);
+        report_failure(event_id::directory_not_made, output.directory, error, output);
         return false;
     }
     job.folder_ready = true;
@@ -86,12 +86,14 @@ void list_line(kit_job& job, const kit_entry& entry, const std::string& path)
     shown_safely.on_terminal = true;
     const std::vector<std::string>& notes = job.settings.note_fields;
     const auto listed = static_cast<std::size_t>(job.outcome.listed_samples);
-    const std::string note_field = notes.empty()            ? ""
-                                   : listed < notes.size() ? "\t" + notes[listed]
-                                                            : "\t-";
-    say("%s\t%s\t%u\t%s%s\n", shown(logged_name(job, entry.name), shown_safely).c_str(),
-        shown(path, shown_safely).c_str(), static_cast<unsigned>(entry.data_bytes),
-        seconds_text(entry.data_bytes).c_str(), note_field.c_str());
+    const std::string note = listed < notes.size() ? notes[listed] : "-";
+    const event_field note_field{"note", notes.empty() ? "" : "\t" + note,
+                                 notes.empty() ? "" : "\"note\":" + json_string(note)};
+    emit(event_id::listed_sample,
+         {name_field(entry.name, shown(logged_name(job, entry.name), shown_safely), job.settings.output.names_code_page),
+          path_field("path", path, shown_safely), number_field("offset", entry.head_offset),
+          number_field("data_offset", entry.data_offset), number_field("bytes", entry.data_bytes),
+          text_field("seconds", seconds_text(entry.data_bytes)), note_field});
 }
 
 void count_listed(kit_job& job, const kit_entry& entry)
@@ -103,14 +105,16 @@ void count_listed(kit_job& job, const kit_entry& entry)
 void sample_line(const kit_job& job, const kit_entry& entry, const std::string& path)
 {
     const output_settings& output = job.settings.output;
-    say("-> sample '%s' ('%s'), len=%i bytes\n", shown(logged_name(job, entry.name), output).c_str(),
-        shown(path, output).c_str(), static_cast<int>(entry.data_bytes));
+    emit(event_id::sample,
+         {name_field(entry.name, shown(logged_name(job, entry.name), output), output.names_code_page),
+          path_field("path", path, output), number_field("offset", entry.head_offset),
+          number_field("data_offset", entry.data_offset), number_field("bytes", entry.data_bytes)});
 }
 
 sample_read read_sample(kit_job& job, sample_buffer& buffer, const kit_entry& entry)
 {
     if (!allocate_sample_buffer(buffer, entry.data_bytes)) {
-        say("- out of memory!\a\n");
+        emit(event_id::out_of_memory);
         return sample_read::out_of_memory;
     }
     switch (read_entry_data(job.reader, buffer.data(), entry.data_bytes)) {
@@ -165,18 +169,31 @@ outcome hand_on(kit_job& job, const kit_entry& entry, const std::string& name, s
     return outcome::done;
 }
 
+std::vector<event_field> verdict_fields(const kit_verdict& verdict)
+{
+    std::vector<event_field> fields{json_only("intact", verdict.intact ? "true" : "false"),
+                                    number_field("damages", verdict.damages)};
+    // An unknown number is no number: null, where the count can't be trusted.
+    if (verdict.missing_known)
+        fields.push_back(number_field("missing", verdict.missing));
+    else
+        fields.push_back(json_only("missing", "null"));
+    return fields;
+}
+
 void print_kit_end(const kit_job& job)
 {
     switch (job.settings.action) {
     case kit_action::convert:
-        say("+ kit completely converted.\n");
+        emit(event_id::kit_converted);
         break;
     case kit_action::list:
-        say("+ total: %i samples, %lld bytes, %s seconds\n", static_cast<int>(job.outcome.listed_samples),
-            static_cast<long long>(job.outcome.listed_bytes), seconds_text(job.outcome.listed_bytes).c_str());
+        emit(event_id::kit_listed, {number_field("samples", job.outcome.listed_samples),
+                                    number_field("bytes", job.outcome.listed_bytes),
+                                    text_field("seconds", seconds_text(job.outcome.listed_bytes))});
         break;
     case kit_action::test:
-        say("+ kit is intact.\n");
+        emit(event_id::verdict_intact, verdict_fields({}));
         break;
     }
 }

@@ -5,6 +5,7 @@
 #include "kit/explain.h"
 #include "kit/kit.h"
 #include "kit/reader.h"
+#include "report/events.h"
 #include "wav/wav.h"
 
 #include <set>
@@ -12,6 +13,13 @@
 
 namespace zeverive {
 
+// What a test makes of a kit, as its verdict event carries it.
+struct kit_verdict {
+    bool intact = true;
+    std::int64_t damages = 0;  // the damages the path found, each said on its line
+    std::int64_t missing = 0;  // the count's entries not found
+    bool missing_known = true;
+};
 struct kit_job {
     kit_reader& reader;
     const kit_settings& settings;
@@ -19,6 +27,8 @@ struct kit_job {
     std::set<std::string> names_taken;  // folded names of the kit's files
     std::size_t samples_seen = 0;       // entries with data so far
     bool folder_ready = false;
+    // A test's verdict, once it has one; a kit a test can't read through is no intact kit.
+    kit_verdict verdict{false, 0, 0, false};
 };
 
 // The count as the kit stores it: "+ N samples".
@@ -68,6 +78,8 @@ void note_sample(kit_job& job, const kit_entry& entry, const std::string& name);
 // when that takes it.
 outcome hand_on(kit_job& job, const kit_entry& entry, const std::string& name, std::size_t sample,
                 const unsigned char* data);
+
+std::vector<event_field> verdict_fields(const kit_verdict& verdict);
 
 // The line that ends a kit the job went through completely.
 void print_kit_end(const kit_job& job);

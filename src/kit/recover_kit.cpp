@@ -5,6 +5,7 @@
 // conversion does, it prints and writes what a conversion does.
 #include "kit/kit_job.h"
 #include "names/names.h"
+#include "report/events.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,15 +23,13 @@ struct kit_recovery {
 
 void say_damage(const path_step& step)
 {
-    say("o damage at byte %lld: looking for the next entry\n", static_cast<long long>(step.offset));
-    say("+ next entry found at byte %lld (%lld bytes passed over)\n", static_cast<long long>(step.next_offset),
-        static_cast<long long>(step.next_offset - step.offset));
+    emit(event_id::damage_passed, {number_field("offset", step.offset), number_field("bytes", step.next_offset - step.offset),
+                                   number_field("next_offset", step.next_offset)});
 }
 
 void say_abandoned(kit_job& walk, const kit_entry& entry)
 {
-    say("- read error inside the sample at byte %lld: sample abandoned\n",
-        static_cast<long long>(entry.head_offset));
+    emit(event_id::sample_abandoned, {number_field("offset", entry.head_offset)});
     report_reason(walk.reader.file.error, walk.settings.output);
     walk.reader.file.error = {};
 }
@@ -42,7 +41,7 @@ enum class data_read { whole, failed, out_of_memory };
 data_read read_data(kit_job& walk, const path_step& step, sample_buffer& buffer)
 {
     if (!allocate_sample_buffer(buffer, step.data_bytes)) {
-        say("- out of memory!\a\n");
+        emit(event_id::out_of_memory);
         return data_read::out_of_memory;
     }
     const std::int64_t there = std::clamp<std::int64_t>(walk.reader.file.size_bytes - step.data_offset, 0,
@@ -83,11 +82,11 @@ void give_back_name(kit_job& walk, const recovered_file& file)
 void say_not_whole(kit_recovery& recovery, const path_step& step, const recovered_file& file)
 {
     if (step.kind == path_kind::cut_sample)
-        say("o the file ends inside this sample: the rest is silence\n");
+        emit(event_id::sample_padded, {number_field("offset", step.offset)});
     if (step.unchecked_at < 0)
         return;
-    say("o sample '%s' is unchecked: damage follows at byte %lld; listen to it\n",
-        shown(file.name, recovery.walk.settings.output).c_str(), static_cast<long long>(step.unchecked_at));
+    emit(event_id::sample_unchecked, {path_field("file", file.name, recovery.walk.settings.output),
+                                      number_field("offset", step.unchecked_at)});
     ++recovery.walk.outcome.unchecked_samples;
 }
 
@@ -170,14 +169,14 @@ outcome recover_steps(kit_recovery& recovery, explaining& path)
             // Past the count an entry without data yields nothing: bytes
             // that trail the kit read so as often as not.
             if (step.counted)
-                say("o empty...\n");
+                emit(event_id::empty_entry, {number_field("offset", step.offset)});
             break;
         case path_kind::damage:
             say_damage(step);
             recovery.needed = true;
             break;
         case path_kind::joined_kit:
-            say("o another kit's head at byte %lld: its entries follow\n", static_cast<long long>(step.offset));
+            emit(event_id::joined_kit, {number_field("offset", step.offset)});
             recovery.needed = true;
             break;
         case path_kind::trailing:
@@ -185,8 +184,9 @@ outcome recover_steps(kit_recovery& recovery, explaining& path)
             // conversion reads; where counted entries should stand, they
             // are damage no entry survived.
             if (recovery.counted_found < recovery.counted) {
-                say("o damage at byte %lld: looking for the next entry\n", static_cast<long long>(step.offset));
-                say("- no further entry found\n");
+                emit(event_id::damage_without_entry,
+                     {number_field("offset", step.offset),
+                      number_field("bytes", recovery.walk.reader.file.size_bytes - step.offset)});
                 recovery.needed = true;
             }
             break;
@@ -216,7 +216,7 @@ outcome recover_entries(kit_job& walk)
         recovery.needed = true;
     if (start.kind != kit_start_kind::damaged_magic && !start.count_trusted) {
         say_stop(walk, read_result::too_many);
-        say("o the count is passed over: the entries decide\n");
+        emit(event_id::count_passed_over);
         recovery.needed = true;
     }
     recovery.counted =
@@ -234,7 +234,7 @@ outcome recover_entries(kit_job& walk)
     }
     if (walk.settings.action == kit_action::list)
         print_kit_end(walk);
-    say("o recovered %i of an unknown number of samples\n", static_cast<int>(walk.outcome.recovered_samples));
+    emit(event_id::kit_recovered, {number_field("samples", walk.outcome.recovered_samples)});
     return outcome::done;
 }
 

@@ -18,6 +18,7 @@ struct kit_test {
     kit_job& walk;
     std::vector<unsigned char> block = std::vector<unsigned char>(test_block_bytes);
     bool damaged = false;
+    std::int64_t damages = 0;  // damage lines said
     std::int64_t counted_found = 0;
     std::int64_t counted = 0;  // the entries the count announces, when it can be trusted
     std::int32_t more_entries = 0;  // entries after the counted ones
@@ -31,8 +32,8 @@ void note_past_count(kit_test& test)
     if (test.past_count_noted)
         return;
     test.past_count_noted = true;
-    say("o %lld bytes after the last counted entry\n",
-        static_cast<long long>(test.walk.reader.file.size_bytes - test.counted_end));
+    emit(event_id::bytes_after_count, {number_field("offset", test.counted_end),
+                                       number_field("bytes", test.walk.reader.file.size_bytes - test.counted_end)});
 }
 
 // The entry's data, every byte the file holds of it, a block at a time.
@@ -48,11 +49,12 @@ bool read_through_data(kit_test& test, const path_step& step)
     return true;
 }
 
-void say_damage(const path_step& step)
+void say_damage(kit_test& test, const path_step& step)
 {
-    say("- damage at byte %lld: %lld bytes hold no entry; the next entry stands at byte %lld\n",
-        static_cast<long long>(step.offset), static_cast<long long>(step.next_offset - step.offset),
-        static_cast<long long>(step.next_offset));
+    emit(event_id::damage, {number_field("offset", step.offset), number_field("bytes", step.next_offset - step.offset),
+                            number_field("next_offset", step.next_offset)});
+    ++test.damages;
+    test.damaged = true;
 }
 
 // Walks the path; false: a read error or an interruption ended it (said).
@@ -83,27 +85,27 @@ outcome test_steps(kit_test& test, explaining& path)
             ++test.walk.outcome.tested_samples;
             test.walk.outcome.tested_bytes += step.data_bytes;
             if (step.kind == path_kind::cut_sample) {
-                say("- the file ends inside the sample at byte %lld\n", static_cast<long long>(step.offset));
+                emit(event_id::sample_cut, {number_field("offset", step.offset)});
+                ++test.damages;
                 test.damaged = true;
             }
             break;
         case path_kind::empty:
             break;
         case path_kind::damage:
-            say_damage(step);
-            test.damaged = true;
+            say_damage(test, step);
             break;
         case path_kind::joined_kit:
-            say("o another kit's head at byte %lld: its entries follow\n", static_cast<long long>(step.offset));
+            emit(event_id::joined_kit, {number_field("offset", step.offset)});
             test.damaged = true;
             break;
         case path_kind::trailing:
             // Where counted entries should stand, damage no entry after
             // it survived; after them, bytes only noted.
             if (test.counted_found < test.counted) {
-                say("- damage at byte %lld: %lld bytes to the end of the file hold no entry\n",
-                    static_cast<long long>(step.offset),
-                    static_cast<long long>(test.walk.reader.file.size_bytes - step.offset));
+                emit(event_id::damage_to_end, {number_field("offset", step.offset),
+                                               number_field("bytes", test.walk.reader.file.size_bytes - step.offset)});
+                ++test.damages;
                 test.damaged = true;
             }
             break;
@@ -130,8 +132,11 @@ outcome test_entries(kit_job& walk)
         return fail_kit(walk, read_result::too_many);
     kit_test test{walk};
     test.damaged = start.kind != kit_start_kind::at_start;
-    if (start.kind == kit_start_kind::found_inside)
-        say("- damage at byte 0: %lld bytes before the kit's head\n", static_cast<long long>(start.head_offset));
+    if (start.kind == kit_start_kind::found_inside) {
+        emit(event_id::bytes_before_head, {number_field("offset", 0), number_field("bytes", start.head_offset),
+                                           number_field("next_offset", start.head_offset)});
+        ++test.damages;
+    }
     test.counted = start.count_trusted ? std::max<std::int64_t>(0, kit_format::counted_entries(start.stored_count)) : 0;
     test.counted_end = start.first_entry;
     explaining_ptr path = begin_explaining(source, start);
@@ -139,22 +144,29 @@ outcome test_entries(kit_job& walk)
     if (tested != outcome::done)
         return tested;
     if (test.more_entries > 0) {
-        say("o %i more entries after the counted ones; -r recovers them\n", static_cast<int>(test.more_entries));
+        emit(event_id::more_entries, {number_field("count", test.more_entries)});
         test.damaged = true;
     }
+    kit_verdict verdict;
     if (start.count_trusted) {
         if (test.counted_found < test.counted) {
-            say("- %lld of the count's %lld entries not found\n",
-                static_cast<long long>(test.counted - test.counted_found), static_cast<long long>(test.counted));
+            verdict.missing = test.counted - test.counted_found;
+            emit(event_id::entries_missing,
+                 {number_field("missing", verdict.missing), number_field("count", test.counted)});
             test.damaged = true;
         }
     } else {
-        say("- an unknown number of the count's entries not found\n");
+        verdict.missing_known = false;
+        emit(event_id::entries_missing_unknown, {json_only("missing", "null")});
     }
     if (test.damaged) {
-        say("- kit is damaged!\n");
+        verdict.intact = false;
+        verdict.damages = test.damages;
+        walk.verdict = verdict;
+        emit(event_id::verdict_damaged, verdict_fields(verdict));
         return outcome::kit_failed;
     }
+    walk.verdict = verdict;
     print_kit_end(walk);
     return outcome::done;
 }

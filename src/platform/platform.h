@@ -56,7 +56,8 @@ bool standard_output_is_terminal();
 // reads them, written to a file or pipe in the code page, with '?' for
 // what it lacks, as a run without kit folders always wrote them.
 // `kit_names` (kit folders): written to a file or pipe as UTF-8.
-enum class output_text { host_names, kit_names };
+// `json_lines`: UTF-8 with LF alone at each line's end, to a console too.
+enum class output_text { host_names, kit_names, json_lines };
 void choose_output_text(output_text text);
 
 // Everything the tool prints goes out here: on a Windows console every

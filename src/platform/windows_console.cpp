@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 
 namespace zeverive {
 
@@ -78,19 +80,28 @@ bool standard_output_is_terminal()
 void choose_output_text(output_text text)
 {
     chosen_text = text;
+    // The CRT's text mode would end each line with CR LF.
+    if (text == output_text::json_lines) {
+        std::fflush(stdout);
+        _setmode(_fileno(stdout), _O_BINARY);
+    }
 }
 
 void write_standard_output(std::string_view text)
 {
     const HANDLE console = console_output();
-    if (console != nullptr) {
+    if (console != nullptr && chosen_text == output_text::json_lines) {
+        std::wstring wide;
+        if (windows::to_wide(std::string(text), wide) && write_console(console, wide))
+            return;
+    } else if (console != nullptr) {
         // Whatever went through the CRT's stream goes first.
         std::fflush(stdout);
         if (write_console(console, console_text(text)))
             return;
         // Then the bytes, which at least set the stream's error if they fail too.
     }
-    if (chosen_text == output_text::kit_names) {
+    if (chosen_text != output_text::host_names) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return;
     }

@@ -1,13 +1,15 @@
 #include "publish/publish.h"
 
+#include "report/events.h"
+
 namespace zeverive {
 
 namespace {
 
-publish_result report_fatal(const char* format, const std::string& path, const host_error& error,
+publish_result report_fatal(event_id failure, const std::string& path, const host_error& error,
                             const output_settings& settings)
 {
-    report_failure(format, path, error, settings);
+    report_failure(failure, path, error, settings);
     return publish_result::fatal;
 }
 
@@ -30,7 +32,7 @@ publish_result begin_file(const std::string& directory, const std::string& name,
     case create_result::failed:
         break;
     }
-    return report_fatal("can't create file '%s'!\a\n", path, file.error, settings);
+    return report_fatal(event_id::file_not_made, path, file.error, settings);
 }
 
 publish_result write_part(output_file& file, const void* data, std::size_t bytes,
@@ -40,7 +42,7 @@ publish_result write_part(output_file& file, const void* data, std::size_t bytes
         return publish_result::written;
     const host_error error = file.error;
     abandon_output(file);
-    return report_fatal("can't write file '%s'!\a\n", file.name, error, settings);
+    return report_fatal(event_id::file_not_written, file.name, error, settings);
 }
 
 publish_result end_file(output_file& file, const output_settings& settings)
@@ -57,11 +59,11 @@ publish_result end_file(output_file& file, const output_settings& settings)
         report_existing(file.name, settings);
         return publish_result::exists;
     case finish_result::name_refused:
-        return report_fatal("can't create file '%s'!\a\n", file.name, file.error, settings);
+        return report_fatal(event_id::file_not_made, file.name, file.error, settings);
     case finish_result::failed:
         break;
     }
-    return report_fatal("can't write file '%s'!\a\n", file.name, file.error, settings);
+    return report_fatal(event_id::file_not_written, file.name, file.error, settings);
 }
 
 void drop_file(output_file& file)
@@ -83,7 +85,7 @@ publish_result publish_file(const std::string& directory, const std::string& nam
     case parts_result::write_failed: {
         const host_error error = file.error;
         abandon_output(file);
-        return report_fatal("can't write file '%s'!\a\n", file.name, error, settings);
+        return report_fatal(event_id::file_not_written, file.name, error, settings);
     }
     case parts_result::source_failed:
         abandon_output(file);

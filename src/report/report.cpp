@@ -1,6 +1,7 @@
 #include "report/report.h"
 
 #include "names/names.h"
+#include "report/events.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -60,24 +61,24 @@ std::string shown(const std::string& text, const output_settings& settings)
 void report_reason(const host_error& error, const output_settings& settings)
 {
     if (settings.show_reasons)
-        say("o reason: %s\n", describe(error).c_str());
+        emit(event_id::reason, {text_field("reason", describe(error))});
 }
 
 void report_existing(const std::string& path, const output_settings& settings)
 {
-    say("- file '%s' already exists! skipping file.\n", shown(path, settings).c_str());
+    emit(event_id::file_exists, {path_field("path", path, settings)});
 }
 
-void report_failure(const char* format, const std::string& path, const host_error& error,
+void report_failure(event_id failure, const std::string& path, const host_error& error,
                     const output_settings& settings)
 {
-    say(format, shown(path, settings).c_str());
+    emit(failure, {path_field("path", path, settings)});
     report_reason(error, settings);
 }
 
 void report_cut_short(const host_error& error, const output_settings& settings)
 {
-    say("- unexpected end of file! file must be corrupt!\n");
+    emit(event_id::cut_short);
     if (error.code != 0 || error.text != nullptr)
         report_reason(error, settings);
 }

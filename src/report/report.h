@@ -9,6 +9,8 @@
 
 namespace zeverive {
 
+enum class event_id;  // events.h
+
 // What a piece of work ended in, from one sample up to the whole run.
 enum class outcome {
     done,         // finished; whatever failed in it was reported and counted
@@ -48,9 +50,9 @@ void report_reason(const host_error& error, const output_settings& settings);
 // Prints the line for a file that stands under the name already.
 void report_existing(const std::string& path, const output_settings& settings);
 
-// Prints a failure line (its format takes the path) and, when the run asked
-// for reasons, the host's reason after it.
-void report_failure(const char* format, const std::string& path, const host_error& error,
+// Says a failure that names a path and, when the run asked for reasons,
+// the host's reason after it.
+void report_failure(event_id failure, const std::string& path, const host_error& error,
                     const output_settings& settings);
 
 // The kit ended before the walk did, or could not be read: the reason goes
