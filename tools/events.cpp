@@ -2,6 +2,8 @@
 // so that tests/check_events.cmake can hold the page to the catalogue:
 //   zeverive-events man       the man page's list of events, each with its lines
 //   zeverive-events fields    every key an event's JSON object may carry
+//   zeverive-events rows      the catalogue's rows as JSON Lines, for the
+//                             tests that read a run's events against its text
 // To bring the man page up to date, put in what it prints.
 #include "report/events.h"
 
@@ -108,9 +110,19 @@ std::string field_list()
     return printed;
 }
 
+std::string rows()
+{
+    std::string printed;
+    for (const event_row& row : zeverive::event_catalogue())
+        printed += "{\"name\":" + zeverive::json_string(row.name) + ",\"text\":" + zeverive::json_string(row.text) +
+                   ",\"fields\":" + zeverive::json_string(row.fields) +
+                   ",\"json_only\":" + (row.json_only ? "true" : "false") + "}\n";
+    return printed;
+}
+
 int usage()
 {
-    std::fputs("usage: zeverive-events man | fields\n", stderr);
+    std::fputs("usage: zeverive-events man | fields | rows\n", stderr);
     return 2;
 }
 
@@ -126,6 +138,8 @@ int main(int argc, char** argv)
         printed = man_list();
     else if (form == "fields")
         printed = field_list();
+    else if (form == "rows")
+        printed = rows();
     else
         return usage();
     if (std::fputs(printed.c_str(), stdout) == EOF || std::fflush(stdout) != 0)

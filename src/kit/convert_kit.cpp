@@ -122,6 +122,14 @@ outcome convert_or_list_entries(kit_job& job)
     }
 }
 
+// A kit a test can't read through gets a verdict too, where a script
+// reads: the line that says why is its verdict for a user.
+void give_verdict_unread(const kit_job& job)
+{
+    if (!job.verdict_given)
+        emit_to_scripts(event_id::verdict_unread, verdict_fields(job.verdict));
+}
+
 // Under JSON a conversion gives the kit's verdict too, read as a test reads
 // it, in silence: one run tells a script what was written and whether the
 // kit is whole.
@@ -140,7 +148,9 @@ outcome give_verdict(const std::string& path, const kit_settings& settings)
     close_kit(reader);
     if (tested == outcome::interrupted)
         return tested;
-    emit(job.verdict.intact ? event_id::verdict_intact : event_id::verdict_damaged, verdict_fields(job.verdict));
+    give_verdict_unread(job);
+    if (job.verdict_given)
+        emit(job.verdict.intact ? event_id::verdict_intact : event_id::verdict_damaged, verdict_fields(job.verdict));
     return outcome::done;
 }
 
@@ -178,8 +188,11 @@ kit_outcome convert_kit(const std::string& path, const kit_settings& settings)
         emit(event_id::folder_taken, {path_field("taken", settings.folder.foreign, settings.output),
                                       path_field("path", settings.folder.name, settings.output)});
     kit_job job{reader, settings, {}, {}, 0, false};
-    if (settings.action == kit_action::test)
+    if (settings.action == kit_action::test) {
         job.outcome.result = test_entries(job);
+        if (job.outcome.result != outcome::interrupted)
+            give_verdict_unread(job);
+    }
     else if (settings.recover)
         job.outcome.result = recover_entries(job);
     else

@@ -29,6 +29,7 @@ struct kit_job {
     bool folder_ready = false;
     // A test's verdict, once it has one; a kit a test can't read through is no intact kit.
     kit_verdict verdict{false, 0, 0, false};
+    bool verdict_given = false;
 };
 
 // The count as the kit stores it: "+ N samples".

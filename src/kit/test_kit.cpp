@@ -163,10 +163,12 @@ outcome test_entries(kit_job& walk)
         verdict.intact = false;
         verdict.damages = test.damages;
         walk.verdict = verdict;
+        walk.verdict_given = true;
         emit(event_id::verdict_damaged, verdict_fields(verdict));
         return outcome::kit_failed;
     }
     walk.verdict = verdict;
+    walk.verdict_given = true;
     print_kit_end(walk);
     return outcome::done;
 }

@@ -91,6 +91,7 @@ constexpr std::array catalogue = {
               "samples bytes seconds"},
     event_row{verdict_intact, "verdict", "+ kit is intact.\n", "intact damages missing"},
     event_row{verdict_damaged, "verdict", "- kit is damaged!\n", "intact damages missing"},
+    event_row{verdict_unread, "verdict", "", "intact damages missing", true},
     event_row{kit_end, "kit_end", "", "path outcome skipped recovered unchecked", true},
     event_row{no_instruments_incomplete, "no_instruments",
               "- no instrument files for a kit that was not converted completely.\n", "why"},
@@ -158,6 +159,19 @@ char hex_digit(unsigned value)
     return "0123456789abcdef"[value & 0xF];
 }
 
+// The bytes as UTF-8, each character read in the code page; a byte the
+// page leaves undefined is no character: U+FFFD stands for it.
+std::string read_in(std::string_view bytes, code_page page)
+{
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const stored_character character = stored_character_at(page, bytes, at);
+        utf8::append(text, character.code == 0 && bytes[at] != '\0' ? U'\uFFFD' : character.code);
+        at += character.bytes;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::span<const event_row> event_catalogue()
@@ -188,14 +202,8 @@ event_field path_field(std::string_view key, const std::string& path, const outp
 
 event_field name_field(const std::string& stored, const std::string& printed, code_page page)
 {
-    std::string name;
-    for (std::size_t at = 0; at < stored.size();) {
-        const stored_character character = stored_character_at(page, stored, at);
-        // A byte the code page leaves undefined is no character: U+FFFD
-        // stands for it, and "stored" keeps the byte.
-        utf8::append(name, character.code == 0 && stored[at] != '\0' ? U'\uFFFD' : character.code);
-        at += character.bytes;
-    }
+    // Where the reading loses a byte, "stored" keeps it.
+    const std::string name = read_in(stored, page);
     std::string json = "\"name\":" + json_string(name);
     if (name != stored) {
         json += ",\"stored\":\"";
@@ -251,7 +259,7 @@ std::string event_json(const event& said)
 
 std::string json_string(std::string_view bytes)
 {
-    const std::string text = utf8_text(bytes);
+    const std::string text = read_in(bytes, code_page::utf8);
     std::string json = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);

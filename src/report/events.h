@@ -67,6 +67,7 @@ enum class event_id {
     kit_listed,
     verdict_intact,
     verdict_damaged,
+    verdict_unread,
     kit_end,
     // instrument files
     no_instruments_incomplete,
@@ -132,7 +133,8 @@ struct event {
 event_field number_field(std::string_view key, std::int64_t value);
 event_field text_field(std::string_view key, const std::string& value);
 // A path or a kit's file name: printed as shown() shows it, given in JSON
-// as UTF-8 (bytes that are not read as Windows-1252).
+// as UTF-8 (bytes that are not read as Windows-1252, U+FFFD for the bytes
+// it leaves undefined).
 event_field path_field(std::string_view key, const std::string& path, const output_settings& settings);
 // A stored name: printed as `printed`; in JSON, "name" is the stored bytes
 // read in the run's code page and "stored" their hex where the two differ.
@@ -146,7 +148,8 @@ std::string event_text(const event& said);
 std::string event_json(const event& said);
 
 // A string as JSON writes it, every byte accounted for: UTF-8 as it is,
-// any other byte as Windows-1252 reads it, controls escaped.
+// any other byte as Windows-1252 reads it (U+FFFD where it has none),
+// controls escaped.
 std::string json_string(std::string_view bytes);
 
 // silent: a reading the run does for its own sake says nothing.
