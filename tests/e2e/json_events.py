@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads the tool's --json events against its text, mode by mode.
 
-    json_events.py ZEVERIVE ZEVERIVE_EVENTS ZEVERIVE_KITGEN ZEVERIVE_KITDAMAGE
+    json_events.py [--runner WINE] ZEVERIVE ZEVERIVE_EVENTS ZEVERIVE_KITGEN ZEVERIVE_KITDAMAGE
 
 For every case of the table below the same command runs twice, with and
 without --json, on fresh copies of the same kits, and each line of JSON
@@ -136,8 +136,10 @@ def bytes_of(value):
     Windows-1252 has, one byte, any other as UTF-8."""
     out = b""
     for c in value:
-        if c == "\ufffd":
-            out += b"_"  # a byte Windows-1252 leaves undefined, as UNDEFINED gives it
+        # A byte Windows-1252 leaves undefined, as UNDEFINED gives it: Windows
+        # reads it as the C1 control of its number.
+        if c in "\ufffd\x81\x8d\x8f\x90\x9d":
+            out += b"_"
             continue
         try:
             out += c.encode("cp1252") if ord(c) >= 0x80 else c.encode()
@@ -168,6 +170,8 @@ def forms_of(key, row, event):
         forms.append(stored)
         forms.append(utf8_rule(stored).encode())
     forms.append(bytes_of(value))
+    # A Windows log to a pipe is in the ANSI code page, '?' for what it lacks.
+    forms.append(value.encode("cp1252", errors="replace"))
     more = []
     for form in forms:
         more.append(bytes(b if b >= 0x20 and b != 0x7F else 0x3F for b in form))
@@ -250,8 +254,11 @@ def check_against_text(case, events, text, rows, testing, failures):
         failures.add(case, f"the text goes on past the events: {text[at:at + 200]!r}")
 
 
+RUNNER = []
+
+
 def run(tool, arguments, work):
-    done = subprocess.run([tool] + arguments, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+    done = subprocess.run(RUNNER + [tool] + arguments, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                           timeout=120)
     return done.returncode, done.stdout
 
@@ -321,6 +328,9 @@ def run_case(tool, rows, kits, scratch, case, failures):
         if form == "json":
             json_work = work
     text_status, text, text_files = outputs["text"]
+    # Text on Windows ends its lines as the CRT's text mode does.
+    if RUNNER:
+        text = text.replace(b"\r\n", b"\n")
     json_status, lines, json_files = outputs["json"]
     if text_status != json_status:
         failures.add(name, f"status {text_status} without --json, {json_status} with it")
@@ -338,7 +348,9 @@ def run_case(tool, rows, kits, scratch, case, failures):
     testing = "-t" in arguments
     check_against_text(name, events, text, rows, testing, failures)
     if not testing and "-l" not in arguments:
-        opened = [e["path"] for e in events if e["event"] == "kit_opened"]
+        # A kit that ended the run has no verdict: the run is over.
+        opened = [e["path"] for e in events
+                  if e["event"] == "kit_end" and e["outcome"] not in ("fatal", "interrupted")]
         given = verdicts(events)
         if sorted(given) != sorted(opened):
             failures.add(name, f"verdicts for {sorted(given)}, kits opened {sorted(opened)}")
@@ -375,7 +387,7 @@ def check_command_lines(tool, scratch, failures):
             failures.add(case, f"{event!r}")
         if "message" not in expected:
             _, text = run(tool, [a for a in arguments if a != "--json"], scratch)
-            if text.decode() != event["message"] + "\n":
+            if text.decode().replace("\r\n", "\n") != event["message"] + "\n":
                 failures.add(case, f"message {event['message']!r}, the text says {text!r}")
     # Help and version are the same words with --json.
     for asked in (["-h"], ["-V"], ["-c", "1251", "-V"]):
@@ -386,10 +398,14 @@ def check_command_lines(tool, scratch, failures):
 
 
 def main():
-    if len(sys.argv) != 5:
+    arguments = sys.argv[1:]
+    if len(arguments) == 6 and arguments[0] == "--runner":
+        RUNNER.append(arguments[1])
+        arguments = arguments[2:]
+    if len(arguments) != 4:
         print(__doc__, file=sys.stderr)
         return 2
-    tool, events_tool, kitgen, kitdamage = (os.path.abspath(a) for a in sys.argv[1:])
+    tool, events_tool, kitgen, kitdamage = (os.path.abspath(a) for a in arguments)
     rows = load_rows(events_tool)
     failures = Failures()
     scratch = tempfile.mkdtemp(prefix="json-events-")
