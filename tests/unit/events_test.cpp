@@ -32,6 +32,7 @@ TEST(events, json_strings_escape_every_byte_that_needs_it)
         {"\xe2\x80", "\"\xc3\xa2\xe2\x82\xac\""},  // a cut sequence is no UTF-8
         {"\x81\x9d", "\"\xef\xbf\xbd\xef\xbf\xbd\""},  // bytes Windows-1252 leaves undefined
         {"/", "\"/\""},
+        {"\xc2\x85\xc2\x9f\xc2\xa0", "\"\\u0085\\u009f\xc2\xa0\""},  // C1 controls escaped, the no-break space kept
     };
     for (const escaped_case& c : cases)
         EXPECT_EQ(json_string(c.bytes), c.json) << c.bytes;
