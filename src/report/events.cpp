@@ -266,7 +266,7 @@ std::string json_string(std::string_view bytes)
         const auto byte = static_cast<unsigned char>(c);
         // The C1 controls (U+0080 to U+009F, "\xc2\x80" to "\xc2\x9f") are
         // escaped too: a terminal may act on them.
-        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+        const unsigned next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0U;
         if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
             json += "\\u00";
             json += hex_digit(next >> 4);
