@@ -615,6 +615,27 @@ TEST_F(fault_test, an_interrupted_run_leaves_no_partial_file_and_a_second_run_co
     }
 }
 
+// The runs that write nothing stop as soon too: an interrupt while the kit
+// is read ends the test or the listing where it is, before any verdict.
+TEST_F(fault_test, an_interrupt_while_reading_stops_a_test_or_a_listing_before_its_verdict)
+{
+    for (const std::string mode : {"-t", "-l"}) {
+        SCOPED_TRACE(mode);
+        scratch dir;
+        dir.write_kit("k.drumkit", {.entries = {{"small", pcm(10, 1)}, {"large", pcm(500000, 2)}}});
+        dir.write_kit("next.drumkit", {.entries = {{"small", pcm(10, 1)}}});
+        const run_result stopped = dir.run(
+            {mode, "k.drumkit", "next.drumkit"},
+            {.faults = held_for_console_events({{"FAULT_SIGNAL", std::to_string(SIGINT)},
+                                                {"FAULT_SIGNAL_IN_READ", "1"}})});
+        if (windows_host())
+            EXPECT_EQ(stopped.exit_status, windows_interrupted_status);
+        else
+            EXPECT_EQ(stopped.signal, SIGINT);
+        EXPECT_EQ(stopped.output, lines("--> kit 'k.drumkit' opened\n+ 3 samples\n") + interrupted_line());
+    }
+}
+
 TEST_F(fault_test, a_second_interrupt_ends_the_run_at_once_and_still_removes_the_partial_file)
 {
     for (const publish_mode& mode : publish_modes) {

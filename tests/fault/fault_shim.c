@@ -8,6 +8,8 @@
  *   FAULT_SIGNAL=N             raise signal N in the first write to a file
  *                              that is larger than FAULT_SIGNAL_MIN_BYTES,
  *                              after half of it went out
+ *   FAULT_SIGNAL_IN_READ=1     raise it in the first read of a .drumkit file
+ *                              instead, for the runs that write nothing
  *   FAULT_SIGNAL_TWICE=1       raise that signal a second time right after
  *                              the first, as an impatient user would
  *   FAULT_SIGNAL_GAP_MS=N      wait N milliseconds between the two: wine
@@ -230,6 +232,20 @@ static void set_dos_attributes(int descriptor, const char* value)
         fsetxattr(descriptor, "user.DOSATTRIB", value, strlen(value), 0);
 }
 
+static void raise_fault_signal(void)
+{
+    raise(atoi(getenv("FAULT_SIGNAL")));
+    if (flag("FAULT_SIGNAL_TWICE")) {
+        const char* gap = getenv("FAULT_SIGNAL_GAP_MS");
+        if (gap != NULL)
+            usleep((useconds_t)atoi(gap) * 1000);
+        raise(atoi(getenv("FAULT_SIGNAL")));
+    }
+    const char* hold = getenv("FAULT_HOLD_SECONDS");
+    for (int left = hold != NULL ? atoi(hold) : 0; left > 0; --left)
+        sleep(1);
+}
+
 ssize_t write(int descriptor, const void* data, size_t bytes)
 {
     static int fired = 0;
@@ -242,7 +258,7 @@ ssize_t write(int descriptor, const void* data, size_t bytes)
     }
     const char* min_text = getenv("FAULT_SIGNAL_MIN_BYTES");
     const size_t min_bytes = min_text != NULL ? strtoul(min_text, NULL, 10) : 0;
-    const int wants_fault = flag("FAULT_SIGNAL") || flag("FAULT_CREATE") || flag("FAULT_PAUSE_MS") ||
+    const int wants_fault = (flag("FAULT_SIGNAL") && !flag("FAULT_SIGNAL_IN_READ")) || flag("FAULT_CREATE") || flag("FAULT_PAUSE_MS") ||
                             flag("FAULT_DOS_ATTRIB") || flag("FAULT_BUSY_AFTER_WRITE");
     if (fired || !wants_fault || descriptor <= 2 || bytes <= min_bytes)
         return real(descriptor, data, bytes);
@@ -262,18 +278,8 @@ ssize_t write(int descriptor, const void* data, size_t bytes)
         pause_ms(atol(getenv("FAULT_PAUSE_MS")));
     if (flag("FAULT_BUSY_AFTER_WRITE"))
         busy_opendirs_left = atoi(getenv("FAULT_BUSY_AFTER_WRITE"));
-    if (flag("FAULT_SIGNAL")) {
-        raise(atoi(getenv("FAULT_SIGNAL")));
-        if (flag("FAULT_SIGNAL_TWICE")) {
-            const char* gap = getenv("FAULT_SIGNAL_GAP_MS");
-            if (gap != NULL)
-                usleep((useconds_t)atoi(gap) * 1000);
-            raise(atoi(getenv("FAULT_SIGNAL")));
-        }
-        const char* hold = getenv("FAULT_HOLD_SECONDS");
-        for (int left = hold != NULL ? atoi(hold) : 0; left > 0; --left)
-            sleep(1);
-    }
+    if (flag("FAULT_SIGNAL") && !flag("FAULT_SIGNAL_IN_READ"))
+        raise_fault_signal();
     if (half < 0)
         return half;
     return half + real(descriptor, (const char*)data + half, bytes - (size_t)half);
@@ -391,6 +397,18 @@ static ssize_t counted(struct kit_reads* reads, ssize_t got)
     return got;
 }
 
+/* The read of a kit that FAULT_SIGNAL_IN_READ stops, once it has its bytes. */
+static ssize_t signalled(int descriptor, ssize_t got)
+{
+    static int fired = 0;
+    if (!fired && got > 0 && flag("FAULT_SIGNAL") && flag("FAULT_SIGNAL_IN_READ") && descriptor > 2 &&
+        kit_reads_of(descriptor) != NULL) {
+        fired = 1;
+        raise_fault_signal();
+    }
+    return got;
+}
+
 ssize_t read(int descriptor, void* buffer, size_t bytes)
 {
     ssize_t (*real)(int, void*, size_t) = (ssize_t (*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
@@ -398,7 +416,7 @@ ssize_t read(int descriptor, void* buffer, size_t bytes)
     const ssize_t allowed = read_allowance(descriptor, bytes, -1, &reads);
     if (allowed < 0)
         return -1;
-    return counted(reads, real(descriptor, buffer, (size_t)allowed));
+    return signalled(descriptor, counted(reads, real(descriptor, buffer, (size_t)allowed)));
 }
 
 ssize_t pread(int descriptor, void* buffer, size_t bytes, off_t offset)
@@ -409,7 +427,7 @@ ssize_t pread(int descriptor, void* buffer, size_t bytes, off_t offset)
     const ssize_t allowed = read_allowance(descriptor, bytes, (long long)offset, &reads);
     if (allowed < 0)
         return -1;
-    return counted(reads, real(descriptor, buffer, (size_t)allowed, offset));
+    return signalled(descriptor, counted(reads, real(descriptor, buffer, (size_t)allowed, offset)));
 }
 
 ssize_t pread64(int descriptor, void* buffer, size_t bytes, off64_t offset)
@@ -420,7 +438,7 @@ ssize_t pread64(int descriptor, void* buffer, size_t bytes, off64_t offset)
     const ssize_t allowed = read_allowance(descriptor, bytes, (long long)offset, &reads);
     if (allowed < 0)
         return -1;
-    return counted(reads, real(descriptor, buffer, (size_t)allowed, offset));
+    return signalled(descriptor, counted(reads, real(descriptor, buffer, (size_t)allowed, offset)));
 }
 
 /* A readv the limit cuts short reads into the first parts only. */
@@ -436,7 +454,7 @@ ssize_t readv(int descriptor, const struct iovec* parts, int count)
     if (allowed < 0)
         return -1;
     if ((size_t)allowed == wanted)
-        return counted(reads, real(descriptor, parts, count));
+        return signalled(descriptor, counted(reads, real(descriptor, parts, count)));
     struct iovec trimmed[16];
     int trimmed_count = 0;
     size_t left = (size_t)allowed;
@@ -447,7 +465,7 @@ ssize_t readv(int descriptor, const struct iovec* parts, int count)
         left -= trimmed[trimmed_count].iov_len;
         ++trimmed_count;
     }
-    return counted(reads, real(descriptor, trimmed, trimmed_count));
+    return signalled(descriptor, counted(reads, real(descriptor, trimmed, trimmed_count)));
 }
 
 DIR* opendir(const char* path)
