@@ -507,6 +507,36 @@ TEST(kit_folders, a_folder_of_another_kit_is_never_taken_over)
     EXPECT_EQ(read_file(dir.path("rock (2)/kick.wav")), wav_file(b));
 }
 
+// A folder is the kit's own only where each file there is, byte for byte,
+// what the conversion writes: a file the user made a byte longer, or whose
+// header differs, holds the kit's sound and still makes the folder
+// another's.
+TEST(kit_folders, a_file_that_differs_anywhere_from_the_kits_makes_the_folder_another)
+{
+    const bytes kick = pcm(6, 1);
+    const bytes written = wav_file(kick);
+    bytes longer = written;
+    longer.push_back(0);
+    bytes other_header = written;
+    other_header[28] ^= 1;  // the lowest byte of the bytes a second, which players don't read
+    const std::vector<std::pair<std::string, bytes>> cases = {
+        {"a byte longer", longer},
+        {"another header", other_header},
+    };
+    for (const auto& [what, changed] : cases) {
+        SCOPED_TRACE(what);
+        scratch dir;
+        dir.write_kit("kits/rock.drumkit", {.entries = {{"kick", kick}}});
+        const std::string kit_path = host_path("kits", "rock.drumkit");
+        EXPECT_EQ(dir.run({"-k", kit_path}).exit_status, 0);
+        dir.write("rock/kick.wav", changed);
+        const run_result again = dir.run({"-k", kit_path});
+        EXPECT_EQ(again.exit_status, 0) << again.output;
+        EXPECT_EQ(read_file(dir.path("rock/kick.wav")), changed);
+        EXPECT_EQ(read_file(dir.path("rock (2)/kick.wav")), written);
+    }
+}
+
 struct resume_case {
     std::string what;
     bytes content;
