@@ -660,13 +660,16 @@ TEST_F(fault_test, a_second_interrupt_ends_the_run_at_once_and_still_removes_the
 
 // With -i sf2 two files are being written when the second interrupt comes:
 // the sample's WAV file and the kit's SoundFont, begun at its first sample.
-// Both go.
+// Both go, also after a WAV file was finished while the SoundFont was
+// being written (the snare's): finishing one file leaves the other's
+// removal to come.
 TEST_F(fault_test, a_second_interrupt_also_removes_the_soundfont_being_written)
 {
     for (const publish_mode& mode : publish_modes) {
         SCOPED_TRACE(mode.what);
         scratch dir;
-        dir.write_kit("rock.drumkit", {.entries = {{"kick", pcm(10, 1)}, {"crash", pcm(500000, 2)}}});
+        dir.write_kit("rock.drumkit",
+                      {.entries = {{"kick", pcm(10, 1)}, {"snare", pcm(10, 3)}, {"crash", pcm(500000, 2)}}});
         const run_result stopped = dir.run(
             {"-i", "sf2", "rock.drumkit"},
             {.faults = held_for_console_events(with(mode.faults, {{"FAULT_SIGNAL", std::to_string(SIGINT)},
@@ -677,6 +680,7 @@ TEST_F(fault_test, a_second_interrupt_also_removes_the_soundfont_being_written)
         else
             EXPECT_EQ(stopped.signal, SIGINT);
         EXPECT_TRUE(std::filesystem::exists(dir.path("rock/kick.wav")));
+        EXPECT_TRUE(std::filesystem::exists(dir.path("rock/snare.wav")));
         EXPECT_FALSE(std::filesystem::exists(dir.path("rock/crash.wav")));
         EXPECT_EQ(leftovers_once_settled(dir.path("rock")), std::vector<std::string>{});
     }
