@@ -260,35 +260,58 @@ function tree(root) {
 }
 
 // The entries of a zip, keyed the same way; checks each entry's CRC.
+// The entries of a zip the page wrote, each checked as a strict reader
+// would: the end record agrees with the directory it closes, each local
+// header with its directory record, the entries lie one after the other,
+// and the Unix modes say which are folders.
 function zipEntries(bytes) {
-    let end = bytes.length - 22;
-    while (end >= 0 && bytes.readUInt32LE(end) !== 0x06054b50)
-        --end;
-    assert.ok(end >= 0, 'the download is not a zip');
+    const end = bytes.length - 22;
+    assert.ok(end >= 0 && bytes.readUInt32LE(end) === 0x06054b50, 'the download is not a zip ending in its end record');
     const count = bytes.readUInt16LE(end + 10);
-    let at = bytes.readUInt32LE(end + 16);
+    assert.deepEqual([bytes.readUInt16LE(end + 4), bytes.readUInt16LE(end + 6), bytes.readUInt16LE(end + 8)],
+        [0, 0, count], 'the end record\'s disks or entry counts disagree');
+    const directory = bytes.readUInt32LE(end + 16);
+    assert.equal(directory + bytes.readUInt32LE(end + 12), end, 'the directory\'s offset and size miss the end record');
+    let at = directory;
+    let nextLocal = 0;
     const found = new Map();
     for (let i = 0; i < count; ++i) {
         assert.equal(bytes.readUInt32LE(at), 0x02014b50, 'the zip\'s directory is damaged');
+        assert.equal(bytes.readUInt16LE(at + 4), 0x0314, 'made by another system than Unix');
         const method = bytes.readUInt16LE(at + 10);
         const crc = bytes.readUInt32LE(at + 16);
         const packed = bytes.readUInt32LE(at + 20);
         const nameBytes = bytes.readUInt16LE(at + 28);
         const skip = nameBytes + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
         const local = bytes.readUInt32LE(at + 42);
-        const name = bytes.subarray(at + 46, at + 46 + nameBytes).toString('latin1');
+        const nameField = bytes.subarray(at + 46, at + 46 + nameBytes);
+        const name = nameField.toString('latin1');
+        assert.equal(local, nextLocal, `${name} does not follow the entry before it`);
+        assert.equal(bytes.readUInt32LE(local), 0x04034b50, `the local header of ${name} is missing`);
+        // version needed, flags, method, time, date, CRC, both sizes, name length
+        assert.ok(bytes.subarray(local + 4, local + 28).equals(bytes.subarray(at + 6, at + 30)),
+            `the local header of ${name} disagrees with its directory record`);
+        assert.equal(bytes.readUInt16LE(local + 4), 20, `the version needed for ${name}`);
+        assert.ok(bytes.subarray(local + 30, local + 30 + nameBytes).equals(nameField), `the local name of ${name}`);
+        const folder = name.endsWith('/');
+        const attributes = bytes.readUInt32LE(at + 38);
+        assert.deepEqual([attributes >>> 16, attributes & 0xffff], folder ? [0o040755, 0x10] : [0o100644, 0],
+            `the modes of ${name}`);
         at += 46 + skip;
         const dataStart = local + 30 + bytes.readUInt16LE(local + 26) + bytes.readUInt16LE(local + 28);
+        nextLocal = dataStart + packed;
         const packedData = bytes.subarray(dataStart, dataStart + packed);
         const data = method === 8 ? zlib.inflateRawSync(packedData) : Buffer.from(packedData);
         assert.ok(!found.has(name), `the zip holds ${name} twice`);
-        if (name.endsWith('/')) {
+        if (folder) {
             found.set(name, null);
         } else {
             assert.equal(crc32(data), crc, `the CRC of ${name} in the zip is wrong`);
             found.set(name, data);
         }
     }
+    assert.equal(at, end, 'the directory holds more than its records');
+    assert.equal(nextLocal, directory, 'bytes lie between the last entry and the directory');
     return found;
 }
 
