@@ -86,19 +86,24 @@ protected:
     }
 };
 
+// Also where the disk takes less than each write gives it: the rest,
+// down to a last single byte, is written again.
 TEST_F(fault_test, every_publish_mode_writes_the_same_files)
 {
     for (const publish_mode& mode : publish_modes) {
-        SCOPED_TRACE(mode.what);
-        scratch dir;
-        const bytes a = pcm(300, 1), b = pcm(7, 2);
-        const kit spec{.entries = {{"a", a}, {"b", b}}};
-        dir.write_kit("k.drumkit", spec);
-        const run_result result = dir.run({"k.drumkit"}, {.faults = mode.faults});
-        EXPECT_EQ(result.exit_status, 0);
-        expect_files(dir.work(), {{"k.drumkit", build(spec)},
-                                  {"a.wav", wav_file(a)},
-                                  {"b.wav", wav_file(b)}});
+        for (const bool short_writes : {false, true}) {
+            SCOPED_TRACE(std::string(mode.what) + (short_writes ? " short writes" : ""));
+            scratch dir;
+            const bytes a = pcm(300, 1), b = pcm(7, 2);
+            const kit spec{.entries = {{"a", a}, {"b", b}}};
+            dir.write_kit("k.drumkit", spec);
+            const auto faults = short_writes ? with(mode.faults, {{"FAULT_SHORT_WRITES", "1"}}) : mode.faults;
+            const run_result result = dir.run({"k.drumkit"}, {.faults = faults});
+            EXPECT_EQ(result.exit_status, 0) << result.output;
+            expect_files(dir.work(), {{"k.drumkit", build(spec)},
+                                      {"a.wav", wav_file(a)},
+                                      {"b.wav", wav_file(b)}});
+        }
     }
 }
 

@@ -69,6 +69,10 @@
  *   FAULT_TEMPORARY_TAKEN=N    the first N exclusive creates of a hidden
  *                              temporary file (.zeverive-*) fail with EEXIST,
  *                              as when a run killed before left its names
+ *   FAULT_SHORT_WRITES=1       each write of more than one byte to a regular
+ *                              file takes all but its last byte, which the
+ *                              caller must write again, as a disk may take
+ *                              less than it was given
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -246,6 +250,14 @@ static void raise_fault_signal(void)
         sleep(1);
 }
 
+/* Under wine the writes of its own pipes and sockets to the wine server go
+ * through here too: only a file on the disk takes less. */
+static int is_regular_file(int descriptor)
+{
+    struct stat status;
+    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 ssize_t write(int descriptor, const void* data, size_t bytes)
 {
     static int fired = 0;
@@ -258,8 +270,10 @@ ssize_t write(int descriptor, const void* data, size_t bytes)
     }
     const char* min_text = getenv("FAULT_SIGNAL_MIN_BYTES");
     const size_t min_bytes = min_text != NULL ? strtoul(min_text, NULL, 10) : 0;
-    const int wants_fault = (flag("FAULT_SIGNAL") && !flag("FAULT_SIGNAL_IN_READ")) || flag("FAULT_CREATE") || flag("FAULT_PAUSE_MS") ||
-                            flag("FAULT_DOS_ATTRIB") || flag("FAULT_BUSY_AFTER_WRITE");
+    const int wants_fault = (flag("FAULT_SIGNAL") && !flag("FAULT_SIGNAL_IN_READ")) || flag("FAULT_CREATE") ||
+                            flag("FAULT_PAUSE_MS") || flag("FAULT_DOS_ATTRIB") || flag("FAULT_BUSY_AFTER_WRITE");
+    if (bytes > 1 && descriptor > 2 && flag("FAULT_SHORT_WRITES") && is_regular_file(descriptor))
+        return real(descriptor, data, bytes - 1);
     if (fired || !wants_fault || descriptor <= 2 || bytes <= min_bytes)
         return real(descriptor, data, bytes);
 
