@@ -142,6 +142,11 @@ function makeKits(options) {
         { path: 'a/rock.drumkit', bytes: whole, name: Buffer.from('a/rock.drumkit'), utf8: true },
         // 0x82 is é in code page 437.
         { path: 'café.drumkit', bytes: rock, name: Buffer.from([...Buffer.from('caf'), 0x82, ...Buffer.from('.drumkit')]) },
+        // Flagged UTF-8 but not all of it: a drum in four bytes, then bytes
+        // that only begin a three-byte sequence (0x7F can't follow 0xE1),
+        // read as Windows-1252.
+        { path: '\u{1f941}á\x7f€.drumkit', bytes: rock, utf8: true,
+          name: Buffer.from([0xf0, 0x9f, 0xa5, 0x81, 0xe1, 0x7f, 0x80, ...Buffer.from('.drumkit')]) },
     ];
     const pickedFiles = [];
     for (const [name, bytes] of Object.entries(files)) {
@@ -474,7 +479,7 @@ async function conversionCase(options, browser) {
     assert.equal(byName.get('cut.drumkit').stateLine,
         `Failed: unexpected end of file! file must be corrupt! ${writtenSamples('cut/')} samples are still in the zip.`);
     assert.match(byName.get('notakit.drumkit').stateLine, /^Failed: (?!- ).*not a \.drumkit file! No sample of it is in the zip\.$/);
-    assert.equal(await textOf(page, '#report'), '7 kits: 5 converted, 2 failed');
+    assert.equal(await textOf(page, '#report'), '8 kits: 6 converted, 2 failed');
     for (const card of cards)
         assert.doesNotMatch(card.stateLine, /(^|: )(\+|-|o|->|-->) |-r\b/, `the state of ${card.path} speaks the tool's words`);
     for (const name of ['Café Becken', 'Hi“Hat” open', 'Snare–1'])
