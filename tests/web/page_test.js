@@ -142,11 +142,13 @@ function makeKits(options) {
         { path: 'a/rock.drumkit', bytes: whole, name: Buffer.from('a/rock.drumkit'), utf8: true },
         // 0x82 is é in code page 437.
         { path: 'café.drumkit', bytes: rock, name: Buffer.from([...Buffer.from('caf'), 0x82, ...Buffer.from('.drumkit')]) },
-        // Flagged UTF-8 but not all of it: a drum in four bytes, then bytes
-        // that only begin a three-byte sequence (0x7F can't follow 0xE1),
-        // read as Windows-1252.
-        { path: '\u{1f941}á\x7f€.drumkit', bytes: rock, utf8: true,
-          name: Buffer.from([0xf0, 0x9f, 0xa5, 0x81, 0xe1, 0x7f, 0x80, ...Buffer.from('.drumkit')]) },
+        // Flagged UTF-8 but not all of it: a drum and the last character
+        // U+10FFFD in four bytes each, beside bytes that only begin a
+        // sequence (0x7F can't follow 0xE1, nor 0xC0 0xF1), read as
+        // Windows-1252.
+        { path: '\u{1f941}á\x7f€\u{10fffd}ñÀ€€.drumkit', bytes: rock, utf8: true,
+          name: Buffer.from([0xf0, 0x9f, 0xa5, 0x81, 0xe1, 0x7f, 0x80, 0xf4, 0x8f, 0xbf, 0xbd, 0xf1, 0xc0, 0x80, 0x80,
+                             ...Buffer.from('.drumkit')]) },
     ];
     const pickedFiles = [];
     for (const [name, bytes] of Object.entries(files)) {
@@ -298,6 +300,12 @@ function zipEntries(bytes) {
             `the local header of ${name} disagrees with its directory record`);
         assert.equal(bytes.readUInt16LE(local + 4), 20, `the version needed for ${name}`);
         assert.ok(bytes.subarray(local + 30, local + 30 + nameBytes).equals(nameField), `the local name of ${name}`);
+        // MS-DOS time, in the zone of the machine that packed it, this one.
+        const time = bytes.readUInt16LE(at + 12);
+        const date = bytes.readUInt16LE(at + 14);
+        const stamp = new Date((date >> 9) + 1980, ((date >> 5) & 15) - 1, date & 31,
+                               time >> 11, (time >> 5) & 63, (time & 31) * 2);
+        assert.ok(Math.abs(stamp - Date.now()) < 10 * 60 * 1000, `${name} is dated ${stamp}, not when it was packed`);
         const folder = name.endsWith('/');
         const attributes = bytes.readUInt32LE(at + 38);
         assert.deepEqual([attributes >>> 16, attributes & 0xffff], folder ? [0o040755, 0x10] : [0o100644, 0],
@@ -384,21 +392,61 @@ const textOf = (page, selector) => page.evaluate((query) => document.querySelect
 
 // The page's cards, read back: per kit its path, state line, log and rows.
 function readCards(page) {
-    return page.evaluate(() => Array.from(document.querySelectorAll('article.kit'), (card) => ({
-        path: card.dataset.path,
-        state: card.dataset.state,
-        stateLine: card.querySelector('.state')?.textContent,
-        log: card.querySelector('details pre')?.textContent ?? null,
-        headers: Array.from(card.querySelectorAll('thead th'), (cell) => cell.textContent),
-        rows: Array.from(card.querySelectorAll('tbody tr'), (row) => ({
-            name: row.querySelector('td.name').textContent,
-            file: row.querySelector('td.file').textContent,
-            seconds: row.querySelector('td.seconds').textContent,
-            note: row.querySelector('td.note .note-text')?.textContent ?? null,
-            wave: Boolean(row.querySelector('td.waveform canvas')),
-            play: Boolean(row.querySelector('button.play:not([disabled])')),
-        })),
-    })));
+    return page.evaluate(() => {
+        // Whether a waveform is drawn above its middle line and below it,
+        // a point of height away from it (the line itself is always drawn).
+        const inkOf = (canvas) => {
+            if (!canvas)
+                return null;
+            const { width, height } = canvas;
+            const pixels = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+            const point = height / 36;
+            const ink = { above: false, below: false };
+            for (let y = 0; y < height; ++y) {
+                for (let x = 0; x < width; ++x) {
+                    if (pixels[(y * width + x) * 4 + 3] === 0)
+                        continue;
+                    ink.above ||= y < height / 2 - point;
+                    ink.below ||= y > height / 2 + point;
+                }
+            }
+            return ink;
+        };
+        return Array.from(document.querySelectorAll('article.kit'), (card) => ({
+            path: card.dataset.path,
+            state: card.dataset.state,
+            stateLine: card.querySelector('.state')?.textContent,
+            log: card.querySelector('details pre')?.textContent ?? null,
+            headers: Array.from(card.querySelectorAll('thead th'), (cell) => cell.textContent),
+            rows: Array.from(card.querySelectorAll('tbody tr'), (row) => ({
+                name: row.querySelector('td.name').textContent,
+                file: row.querySelector('td.file').textContent,
+                seconds: row.querySelector('td.seconds').textContent,
+                note: row.querySelector('td.note .note-text')?.textContent ?? null,
+                wave: Boolean(row.querySelector('td.waveform canvas')),
+                ink: inkOf(row.querySelector('td.waveform canvas')),
+                play: Boolean(row.querySelector('button.play:not([disabled])')),
+            })),
+        }));
+    });
+}
+
+// A waveform shows the sample's loudest values each way: drawn above the
+// middle where the sample rises to a tenth of full scale, and not where
+// it never rises above 0; below alike.
+function checkWaveform(row, wav, what) {
+    let highest = 0;
+    let lowest = 0;
+    for (let at = 44; at + 1 < wav.length; at += 2) {
+        const value = wav.readInt16LE(at);
+        highest = Math.max(highest, value);
+        lowest = Math.min(lowest, value);
+    }
+    const tenth = 32768 / 10;
+    if (highest >= tenth || highest === 0)
+        assert.equal(row.ink.above, highest >= tenth, `${what}: the waveform above the middle (highest ${highest})`);
+    if (lowest <= -tenth || lowest === 0)
+        assert.equal(row.ink.below, lowest <= -tenth, `${what}: the waveform below the middle (lowest ${lowest})`);
 }
 
 async function download(page, trigger, file) {
@@ -468,6 +516,8 @@ async function conversionCase(options, browser) {
         card.rows.forEach((row, index) => {
             assert.equal(row.wave && row.play, written.has(writtenKeys[index]),
                 `${card.path}: ${row.file} has a waveform and a play button just when it was written`);
+            if (row.wave)
+                checkWaveform(row, written.get(writtenKeys[index]), `${card.path}: ${row.file}`);
         });
     }
 
