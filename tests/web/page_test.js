@@ -726,6 +726,16 @@ async function dropCase(options, browser) {
     const recovered = await readCards(page);
     assert.equal(recovered[0].state, 'recovered');
     assert.match(recovered[0].stateLine, /^Recovered: recovered \d+ of an unknown number of samples$/);
+
+    // A picker closed with nothing chosen leaves the results as they are.
+    // Choosing nothing reads no file: what it would do is done once the
+    // tasks queued before a timer of 0 ms have run.
+    const after = await page.evaluate(async () => {
+        document.getElementById('kit-files').dispatchEvent(new Event('change'));
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        return { report: document.getElementById('report').textContent, kits: document.querySelectorAll('article.kit').length };
+    });
+    assert.deepEqual(after, { report: '1 kit: 1 recovered', kits: 1 }, 'choosing nothing changed the results');
     return page;
 }
 
@@ -972,7 +982,10 @@ async function playCase(options, browser) {
     const rows = (await readCards(page))[0].rows;
     assert.equal(await page.evaluate(() => document.getElementById('player-bar').hidden), true,
         'the player shows before anything plays');
-    for (const index of [0, 2]) {
+    // The first sample again plays the file the page already holds, not
+    // another copy from the worker.
+    const sources = [];
+    for (const index of [0, 2, 0]) {
         await page.evaluate((row) => document.querySelectorAll('tbody tr')[row].querySelector('button.play').click(), index);
         await page.waitFor((file) => {
             const player = document.getElementById('player');
@@ -982,7 +995,10 @@ async function playCase(options, browser) {
         assert.ok(Math.abs(duration - Number(rows[index].seconds)) < 0.001,
             `${rows[index].name} plays for ${duration} s, the listing says ${rows[index].seconds}`);
         assert.equal(await textOf(page, '#now-playing'), `demo: ${rows[index].name}`);
+        sources.push(await page.evaluate(() => document.getElementById('player').src));
     }
+    assert.equal(sources[2], sources[0], 'the first sample played again came anew from the worker');
+    assert.notEqual(sources[1], sources[0]);
     // A sound the browser can't play is said, not passed over.
     await page.evaluate(() => {
         const player = document.getElementById('player');
