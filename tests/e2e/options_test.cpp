@@ -759,14 +759,17 @@ TEST(listing, reports_broken_kits_as_a_conversion_does)
 // ---- reasons --------------------------------------------------------------------
 
 // The host's own words follow each failure line: exact on Linux; under
-// wine they are Windows' texts.
+// wine they are Windows' texts, as wine words them, and exact where the
+// error behind them is the tool's own choice.
 void expect_reason_after(const std::string& output, const std::string& failure_line,
-                         const std::string& posix_reason)
+                         const std::string& posix_reason, const std::string& windows_reason = "")
 {
     const std::size_t at = output.find(lines(failure_line));
     ASSERT_NE(at, std::string::npos) << output;
     const std::string after = output.substr(at + lines(failure_line).size());
-    if (windows_host()) {
+    if (windows_host() && !windows_reason.empty()) {
+        EXPECT_EQ(after.substr(0, after.find('\n') + 1), lines("o reason: " + windows_reason + "\n")) << output;
+    } else if (windows_host()) {
         EXPECT_EQ(after.substr(0, 10), "o reason: ") << output;
         EXPECT_GT(after.find('\n'), 11u) << output;
     } else {
@@ -791,7 +794,10 @@ TEST(reasons, follow_each_failure_when_asked_for)
 
     dir.write("taken", {'f'});
     const run_result not_a_folder = dir.run({"-v", "-d", "taken", "k.drumkit"});
-    expect_reason_after(not_a_folder.output, "can't create directory 'taken'!\a\n", "Not a directory");
+    // A file in the way is no folder, whatever the system said when the
+    // folder could not be made.
+    expect_reason_after(not_a_folder.output, "can't create directory 'taken'!\a\n", "Not a directory",
+                        "Directory name invalid.");
 
     const run_result quiet = dir.run({"missing.drumkit", "k.drumkit"});
     EXPECT_EQ(quiet.output.find("o reason: "), std::string::npos);
