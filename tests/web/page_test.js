@@ -143,12 +143,13 @@ function makeKits(options) {
         // 0x82 is é in code page 437.
         { path: 'café.drumkit', bytes: rock, name: Buffer.from([...Buffer.from('caf'), 0x82, ...Buffer.from('.drumkit')]) },
         // Flagged UTF-8 but not all of it: a drum and the last character
-        // U+10FFFD in four bytes each, beside bytes that only begin a
-        // sequence (0x7F can't follow 0xE1, nor 0xC0 0xF1), read as
+        // U+10FFFD in four bytes each, the first of two bytes (©) and of
+        // three (U+1000), beside bytes that only begin a sequence (0x7F
+        // can't follow 0xE1, nor 0xC0 0xF1, nor 0x9F 0xE0), read as
         // Windows-1252.
-        { path: '\u{1f941}á\x7f€\u{10fffd}ñÀ€€.drumkit', bytes: rock, utf8: true,
+        { path: '\u{1f941}á\x7f€\u{10fffd}ñÀ€€©\u1000àŸ¿.drumkit', bytes: rock, utf8: true,
           name: Buffer.from([0xf0, 0x9f, 0xa5, 0x81, 0xe1, 0x7f, 0x80, 0xf4, 0x8f, 0xbf, 0xbd, 0xf1, 0xc0, 0x80, 0x80,
-                             ...Buffer.from('.drumkit')]) },
+                             0xc2, 0xa9, 0xe1, 0x80, 0x80, 0xe0, 0x9f, 0xbf, ...Buffer.from('.drumkit')]) },
     ];
     const pickedFiles = [];
     for (const [name, bytes] of Object.entries(files)) {
@@ -401,13 +402,14 @@ function readCards(page) {
             const { width, height } = canvas;
             const pixels = canvas.getContext('2d').getImageData(0, 0, width, height).data;
             const point = height / 36;
-            const ink = { above: false, below: false };
+            const ink = { above: false, below: false, lastTenth: false };
             for (let y = 0; y < height; ++y) {
                 for (let x = 0; x < width; ++x) {
                     if (pixels[(y * width + x) * 4 + 3] === 0)
                         continue;
                     ink.above ||= y < height / 2 - point;
                     ink.below ||= y > height / 2 + point;
+                    ink.lastTenth ||= Math.abs(y - height / 2) > point && x >= width * 0.9;
                 }
             }
             return ink;
@@ -433,16 +435,23 @@ function readCards(page) {
 
 // A waveform shows the sample's loudest values each way: drawn above the
 // middle where the sample rises to a tenth of full scale, and not where
-// it never rises above 0; below alike.
+// it never rises above 0; below alike. Its width is the sample's length:
+// the sound of its last tenth is drawn in the last tenth of the picture.
 function checkWaveform(row, wav, what) {
     let highest = 0;
     let lowest = 0;
+    let loudAtTheEnd = false;
+    const tenth = 32768 / 10;
+    const frames = (wav.length - 44) / 2;
     for (let at = 44; at + 1 < wav.length; at += 2) {
         const value = wav.readInt16LE(at);
         highest = Math.max(highest, value);
         lowest = Math.min(lowest, value);
+        // Past the last tenth's first column, with a column's frames to spare.
+        loudAtTheEnd ||= (at - 44) / 2 >= frames * 0.91 && Math.abs(value) >= tenth;
     }
-    const tenth = 32768 / 10;
+    if (loudAtTheEnd)
+        assert.ok(row.ink.lastTenth, `${what}: the waveform is not drawn to its end`);
     if (highest >= tenth || highest === 0)
         assert.equal(row.ink.above, highest >= tenth, `${what}: the waveform above the middle (highest ${highest})`);
     if (lowest <= -tenth || lowest === 0)
@@ -883,6 +892,25 @@ async function notesCase(options, browser) {
     await waitForConversion(page, before);
     assert.match(await textOf(page, '#report'), /^The conversion stopped: the note map 'bad\.txt', line 1: /);
     assert.equal(await textOf(page, '#note-map-name'), 'Notes: guessed from the names.');
+
+    // A note map picker closed with nothing chosen changes nothing (as the
+    // kits' picker, in the drop case), and fails nowhere.
+    const said = await page.evaluate(async () => {
+        const input = document.getElementById('note-map-file');
+        const texts = () => ['status', 'report', 'note-map-name'].map((id) => document.getElementById(id).textContent);
+        const errors = [];
+        const onRejection = (event) => errors.push(String(event.reason));
+        window.addEventListener('unhandledrejection', onRejection);
+        const before = texts();
+        input.dispatchEvent(new Event('change'));
+        // Choosing nothing reads no file: what it would do is done, and a
+        // failure of it reported, within two tasks.
+        for (let task = 0; task < 2; ++task)
+            await new Promise((resolve) => setTimeout(resolve, 0));
+        window.removeEventListener('unhandledrejection', onRejection);
+        return { files: input.files.length, before, after: texts(), errors };
+    });
+    assert.deepEqual(said, { ...said, files: 0, after: said.before, errors: [] }, 'choosing no note map did something');
     return page;
 }
 
