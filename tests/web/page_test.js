@@ -53,7 +53,7 @@ function zipOf(entries) {
     for (const entry of entries) {
         const data = entry.deflate ? zlib.deflateRawSync(entry.bytes) : entry.bytes;
         const crc = zlib.crc32 ? zlib.crc32(entry.bytes) : crc32(entry.bytes);
-        const flags = entry.utf8 ? 0x0800 : 0;
+        const flags = (entry.utf8 ? 0x0800 : 0) | (entry.encrypted ? 0x0001 : 0);
         const method = entry.deflate ? 8 : 0;
         const local = Buffer.alloc(30);
         local.writeUInt32LE(0x04034b50, 0);
@@ -650,12 +650,14 @@ async function dropCase(options, browser) {
         fs.writeFileSync(path.join(options.scratch, name), bytes);
         return path.join(options.scratch, name);
     };
-    const entry = (name, bytes) => ({ name: Buffer.from(name), bytes });
+    const entry = (name, bytes, more = {}) => ({ name: Buffer.from(name), bytes, ...more });
     const dropped = [
         file('z.drumkit', demo),
         file('notakit.drumkit', Buffer.from('not a kit\n')),
         file('mac.zip', zipOf([entry('__MACOSX/._a.drumkit', Buffer.from('mac')), entry('._b.drumkit', Buffer.from('mac')),
-                               entry('../../old/kick.drumkit', demo), entry('a.drumkit', demo)])),
+                               entry('../../old/kick.drumkit', demo), entry('a.drumkit', demo),
+                               // Its name in code page 437 (0x82 is é), beside flags that say nothing of names.
+                               entry([...Buffer.from('lock'), 0x82, ...Buffer.from('d.drumkit')], demo, { encrypted: true })])),
         file('empty.zip', zipOf([entry('readme.txt', Buffer.from('no kits here\n'))])),
     ];
     const { page } = await openPage(options, browser);
@@ -669,11 +671,13 @@ async function dropCase(options, browser) {
     await page.evaluate(dropPicked, true);
     await waitForConversion(page, before);
     const cards = await readCards(page);
-    assert.deepEqual(cards.map((card) => card.path), ['a.drumkit', 'notakit.drumkit', 'old/kick.drumkit', 'z.drumkit'],
+    assert.deepEqual(cards.map((card) => card.path),
+        ['a.drumkit', 'lock\u00e9d.drumkit', 'notakit.drumkit', 'old/kick.drumkit', 'z.drumkit'],
         'the dropped kits are not in path order, or a zip entry climbed out');
-    assert.deepEqual(cards.map((card) => card.state), ['converted', 'failed', 'converted', 'converted']);
+    assert.deepEqual(cards.map((card) => card.state), ['converted', 'failed', 'failed', 'converted', 'converted']);
+    assert.equal(cards[1].stateLine, "Failed: 'lock\u00e9d.drumkit' is encrypted in the zip");
     const report = await textOf(page, '#report');
-    for (const line of ['4 kits: 3 converted, 1 failed', folderMessage, 'empty.zip holds no .drumkit file.',
+    for (const line of ['5 kits: 3 converted, 2 failed', folderMessage, 'empty.zip holds no .drumkit file.',
                         '2 Mac records (__MACOSX/, ._ files) left out.'])
         assert.ok(report.includes(line), `the report "${report}" lacks "${line}"`);
     const zip = zipEntries(await download(page, () => page.click('#download'), path.join(options.scratch, 'drop.zip')));
