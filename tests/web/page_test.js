@@ -306,7 +306,9 @@ function zipEntries(bytes) {
         const date = bytes.readUInt16LE(at + 14);
         const stamp = new Date((date >> 9) + 1980, ((date >> 5) & 15) - 1, date & 31,
                                time >> 11, (time >> 5) & 63, (time & 31) * 2);
-        assert.ok(Math.abs(stamp - Date.now()) < 10 * 60 * 1000, `${name} is dated ${stamp}, not when it was packed`);
+        // To the even second below, as the format keeps it.
+        const [from, to] = bytes.packedBetween || [Date.now() - 10 * 60 * 1000, Date.now()];
+        assert.ok(stamp >= Math.floor(from / 2000) * 2000 && stamp <= to, `${name} is dated ${stamp}, not when it was packed`);
         const folder = name.endsWith('/');
         const attributes = bytes.readUInt32LE(at + 38);
         assert.deepEqual([attributes >>> 16, attributes & 0xffff], folder ? [0o040755, 0x10] : [0o100644, 0],
@@ -458,10 +460,14 @@ function checkWaveform(row, wav, what) {
         assert.equal(row.ink.below, lowest <= -tenth, `${what}: the waveform below the middle (lowest ${lowest})`);
 }
 
+// The zip's bytes, which know when they were packed: between the click and
+// the download's arrival.
 async function download(page, trigger, file) {
+    const clicked = Date.now();
     const saved = await page.download(trigger);
     assert.equal(saved.name, 'zeverive-kits.zip');
     fs.writeFileSync(file, saved.bytes);
+    saved.bytes.packedBetween = [clicked, Date.now()];
     return saved.bytes;
 }
 
@@ -657,7 +663,9 @@ async function dropCase(options, browser) {
         file('mac.zip', zipOf([entry('__MACOSX/._a.drumkit', Buffer.from('mac')), entry('._b.drumkit', Buffer.from('mac')),
                                entry('../../old/kick.drumkit', demo), entry('a.drumkit', demo),
                                // Its name in code page 437 (0x82 is é), beside flags that say nothing of names.
-                               entry([...Buffer.from('lock'), 0x82, ...Buffer.from('d.drumkit')], demo, { encrypted: true })])),
+                               entry([...Buffer.from('lock'), 0x82, ...Buffer.from('d.drumkit')], demo, { encrypted: true }),
+                               // The path of a file dropped beside it, another kit (cut short).
+                               entry('z.drumkit', demo.subarray(0, demo.length - 100))])),
         file('empty.zip', zipOf([entry('readme.txt', Buffer.from('no kits here\n'))])),
     ];
     const { page } = await openPage(options, browser);
@@ -672,12 +680,13 @@ async function dropCase(options, browser) {
     await waitForConversion(page, before);
     const cards = await readCards(page);
     assert.deepEqual(cards.map((card) => card.path),
-        ['a.drumkit', 'lock\u00e9d.drumkit', 'notakit.drumkit', 'old/kick.drumkit', 'z.drumkit'],
+        ['a.drumkit', 'lock\u00e9d.drumkit', 'notakit.drumkit', 'old/kick.drumkit', 'z.drumkit', 'z.drumkit'],
         'the dropped kits are not in path order, or a zip entry climbed out');
-    assert.deepEqual(cards.map((card) => card.state), ['converted', 'failed', 'failed', 'converted', 'converted']);
+    // Of one path, each kit is read for itself, in the order of the drop.
+    assert.deepEqual(cards.map((card) => card.state), ['converted', 'failed', 'failed', 'converted', 'converted', 'failed']);
     assert.equal(cards[1].stateLine, "Failed: 'lock\u00e9d.drumkit' is encrypted in the zip");
     const report = await textOf(page, '#report');
-    for (const line of ['5 kits: 3 converted, 2 failed', folderMessage, 'empty.zip holds no .drumkit file.',
+    for (const line of ['6 kits: 3 converted, 3 failed', folderMessage, 'empty.zip holds no .drumkit file.',
                         '2 Mac records (__MACOSX/, ._ files) left out.'])
         assert.ok(report.includes(line), `the report "${report}" lacks "${line}"`);
     const zip = zipEntries(await download(page, () => page.click('#download'), path.join(options.scratch, 'drop.zip')));
@@ -885,9 +894,16 @@ async function notesCase(options, browser) {
     await sameAsNative('40 snare 1\n', 'after a note changed');
 
     before = await conversionsDone(page);
-    await page.setFiles('#note-map-file', [file(options.scratch, 'toms.txt', '41 tom*\n')]);
+    // 34 is just below the General MIDI drums: each select holds it as a
+    // choice of its own.
+    await page.setFiles('#note-map-file', [file(options.scratch, 'toms.txt', '34 tom*\n')]);
     await waitForConversion(page, before);
-    await sameAsNative('40 snare 1\n41 tom*\n', 'with a note map loaded');
+    await sameAsNative('40 snare 1\n34 tom*\n', 'with a note map loaded');
+    const toms = await page.evaluate(() => Array.from(
+        document.querySelectorAll('article.kit[data-path="a/rock.drumkit"] select.note-choice'),
+        (select) => [select.value, select.selectedOptions[0]?.textContent]));
+    assert.ok(toms.length > 0 && toms.every(([value, text]) => value === '34' && text.startsWith('34')),
+        `the toms' selects show ${JSON.stringify(toms)}`);
 
     // A map the tool refuses is said with the user's name for it, and
     // the page goes on without it.
