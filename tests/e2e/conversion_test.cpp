@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace e2e {
@@ -103,6 +104,20 @@ TEST(conversion, kit_in_current_directory_is_named_bare)
                                  closing_report(0, 0));
     expect_files(dir.work(), {{"jazz.drumkit", read_file(dir.path("jazz.drumkit"))},
                               {"tom.wav", wav_file(tom)}});
+}
+
+// A kit the user may not change is a kit all the same: on Windows its
+// entry carries the read-only attribute, which says nothing of a folder.
+TEST(patterns, a_read_only_kit_is_converted_like_any_other)
+{
+    scratch dir;
+    const bytes kick = pcm(10, 1);
+    dir.write_kit("k.drumkit", {.entries = {{"kick", kick}}});
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path("k.drumkit"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const run_result result = dir.run({"k.drumkit"});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_EQ(read_file(dir.path("kick.wav")), wav_file(kick));
 }
 
 // "?" stands for one character of a name, é as much as e; the directory
