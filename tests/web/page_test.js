@@ -404,7 +404,8 @@ function readCards(page) {
             const { width, height } = canvas;
             const pixels = canvas.getContext('2d').getImageData(0, 0, width, height).data;
             const point = height / 36;
-            const ink = { above: false, below: false, lastTenth: false };
+            // top: the highest row drawn, in points above the middle.
+            const ink = { above: false, below: false, lastTenth: false, top: 0 };
             for (let y = 0; y < height; ++y) {
                 for (let x = 0; x < width; ++x) {
                     if (pixels[(y * width + x) * 4 + 3] === 0)
@@ -412,6 +413,7 @@ function readCards(page) {
                     ink.above ||= y < height / 2 - point;
                     ink.below ||= y > height / 2 + point;
                     ink.lastTenth ||= Math.abs(y - height / 2) > point && x >= width * 0.9;
+                    ink.top = Math.max(ink.top, (height / 2 - y) / point);
                 }
             }
             return ink;
@@ -454,6 +456,10 @@ function checkWaveform(row, wav, what) {
     }
     if (loudAtTheEnd)
         assert.ok(row.ink.lastTenth, `${what}: the waveform is not drawn to its end`);
+    // Full scale is half the picture's 36 points; the top row drawn is the
+    // one the loudest value reaches into.
+    const reach = highest / 32767 * 18;
+    assert.ok(Math.abs(row.ink.top - reach) <= 1.5, `${what}: the waveform reaches ${row.ink.top} points up, not ${reach}`);
     if (highest >= tenth || highest === 0)
         assert.equal(row.ink.above, highest >= tenth, `${what}: the waveform above the middle (highest ${highest})`);
     if (lowest <= -tenth || lowest === 0)
