@@ -145,11 +145,13 @@ int drop_credit(arrival reached, head_kind kind, bool kit_head)
 
 int end_credit(arrival reached_by_link)
 {
+    // A long link that lands exactly on the end of the file proves its head
+    // as a long link landing on a long head does, found or not: no noise
+    // holds the one length that ends there.
     switch (reached_by_link) {
     case arrival::chained:
-        return 115;
     case arrival::found:
-        return 20;
+        return 115;
     case arrival::weak:
         return 7;
     case arrival::gap:

@@ -72,7 +72,6 @@ struct stretch {
     state end;                               // the cheapest way to the end of the file
     std::int64_t scan_at = 0;                // the next offset the search looks at
     std::vector<std::int64_t> swallowing;    // conversion heads whose data holds entries that chain
-    bool past_end_only = false;              // found heads must lead on to an entry, not the end
     std::size_t steps = 0;
 };
 
@@ -168,19 +167,27 @@ bool conversion_head(const stretch& s, std::int64_t offset)
     return std::binary_search(s.conversion_heads.begin(), s.conversion_heads.end(), offset);
 }
 
+bool swallows(const stretch& s, std::int64_t offset)
+{
+    return std::binary_search(s.swallowing.begin(), s.swallowing.end(), offset);
+}
+
 // A conversion's link earns its credit unless its data holds whole entries
 // that chain on (two long ones, or a kit's head): a length changed to take
 // them in is no reason to lose them.
 bool credited(const stretch& s, std::int64_t offset)
 {
-    return conversion_head(s, offset) && !std::binary_search(s.swallowing.begin(), s.swallowing.end(), offset);
+    return conversion_head(s, offset) && !swallows(s, offset);
 }
 
 // The cost of taking the node's link of this kind when it was reached so.
 cost link_step(const stretch& s, const node& n, arrival reached, link_kind kind)
 {
     cost step;
-    step.structure = link_cost(kind) - take_credit(reached, kind);
+    // A length that whole entries inside it show changed earns no more
+    // than a found head's: the chain led to its head, but not past it.
+    const bool suspect = reached == arrival::chained && kind != link_kind::kit && swallows(s, n.offset);
+    step.structure = link_cost(kind) - take_credit(suspect ? arrival::found : reached, kind);
     const bool sample = n.head.kind == head_kind::long_sample || n.head.kind == head_kind::short_sample ||
                         n.head.kind == head_kind::cut;
     if (sample && kind != link_kind::kit && n.head.printable)
@@ -316,28 +323,59 @@ state gap_to(const stretch& s, std::int64_t offset)
 
 // ---- the search for found heads -------------------------------------------------
 
+// Where the chain from `at` stands once it has passed over empty and short
+// heads (a few of them: kits hold empty entries between samples): on a long
+// head, a kit's head or the end of the file. Filler (39 zeros, say) is not
+// passed over: steps of 39 bytes through a run of zeros land on whatever
+// follows it by chance, as steps through noise do.
+enum class landing { long_head, kit_head, end, nothing, failed };
+
+constexpr int weak_links_passed = 4;
+
+// An empty head of a length from -255 to 0, or a short one: what kits
+// hold for a slot without sound. Noise reads as an empty head half the
+// time, but hardly ever with a length so near zero.
+bool passed_over(const head_info& head)
+{
+    constexpr std::int32_t least_empty_length = -255;
+    return head.kind == head_kind::short_sample ||
+           (head.kind == head_kind::empty && head.length >= least_empty_length);
+}
+
+landing land(stretch& s, std::int64_t& at)
+{
+    for (int weak_link = 0;; ++weak_link) {
+        if (at == s.size)
+            return landing::end;
+        unsigned char bytes[head_bytes];
+        std::size_t got = 0;
+        examine(s.window, s.stats);
+        if (s.window.stopped || !peek_ahead(s.window, at, bytes, head_bytes, got))
+            return landing::failed;
+        const head_info head = classify_head(bytes, got, at, s.size);
+        if (head.kind == head_kind::long_sample)
+            return landing::long_head;
+        if (head.magic) {
+            const bool kit = kit_head_first_entry(s.window, at) >= 0;
+            if (s.window.failed)
+                return landing::failed;
+            if (kit)
+                return landing::kit_head;
+        }
+        if (!passed_over(head) || weak_link >= weak_links_passed)
+            return landing::nothing;
+        at = head.end;
+    }
+}
+
 // Whether the head at `end` (a found head's link ends there) can pay for
 // the gap before the found head: a long head, a kit's head, or the end of
-// the file.
+// the file, maybe after empty and short heads.
 bool leads_on(stretch& s, std::int64_t end, bool& failed)
 {
-    if (end == s.size)
-        return !s.past_end_only;
-    unsigned char bytes[head_bytes];
-    std::size_t got = 0;
-    examine(s.window, s.stats);
-    if (s.window.stopped || !peek_ahead(s.window, end, bytes, head_bytes, got)) {
-        failed = true;
-        return false;
-    }
-    const head_info head = classify_head(bytes, got, end, s.size);
-    if (head.kind == head_kind::long_sample)
-        return true;
-    if (!head.magic)
-        return false;
-    const bool kit = kit_head_first_entry(s.window, end) >= 0;
-    failed = s.window.failed;
-    return kit;
+    const landing landed = land(s, end);
+    failed = landed == landing::failed;
+    return landed == landing::long_head || landed == landing::kit_head || landed == landing::end;
 }
 
 // Whether a found head at `offset` can be worth a gap. The head's bytes
@@ -532,7 +570,10 @@ std::vector<path_element> path_to(const stretch& s, state last, std::int64_t las
     return path;
 }
 
-enum class chain_out { stays, leaves, failed };  // whether whole entries inside a link chain
+enum class chain_out { stays, leaves, failed };
+
+// How far after a link's end damage right after it is looked for: a sector.
+constexpr std::int64_t near_bytes = 512;  // whether whole entries inside a link chain
 
 // Whether the chain of long links from a found head inside a link's data
 // goes on past the link's end to a long head or a kit's head: sound
@@ -564,6 +605,11 @@ chain_out chain_leaves(stretch& s, std::int64_t found, std::int64_t end)
     const bool inside = first_end + static_cast<std::int64_t>(head_bytes) <= end;
     if (!inside && first_end < end)
         return chain_out::stays;
+    // Landing at the link's end or a sector after it, on the head a
+    // conversion's chain meets after damage right after the link: sound
+    // that points there says nothing against the link.
+    if (first_end >= end && first_end <= end + near_bytes)
+        return chain_out::stays;
     const std::int64_t second_end = first_end < s.size ? long_link_end(s, first_end) : -1;
     if (second_end < 0)
         return second_end == -2 ? chain_out::failed : chain_out::stays;
@@ -575,12 +621,183 @@ chain_out chain_leaves(stretch& s, std::int64_t found, std::int64_t end)
     return chain_out::leaves;
 }
 
-// The conversion heads whose long link holds, wholly inside its data, a
-// found head whose chain leads out of it onto another entry.
+// Whether the chain goes on from where a long link ends: onto a long head
+// (maybe after empty and short ones) whose own link lands on an entry, onto
+// a kit's head, or to the end of the file.
+chain_out settles_after(stretch& s, std::int64_t end)
+{
+    std::int64_t at = end;
+    switch (land(s, at)) {
+    case landing::failed:
+        return chain_out::failed;
+    case landing::end:
+    case landing::kit_head:
+        return chain_out::leaves;
+    case landing::nothing:
+        return chain_out::stays;
+    case landing::long_head:
+        break;
+    }
+    std::int64_t next = long_link_end(s, at);
+    if (next == -2)
+        return chain_out::failed;
+    const landing landed = land(s, next);
+    if (landed == landing::failed)
+        return chain_out::failed;
+    return landed == landing::nothing ? chain_out::stays : chain_out::leaves;
+}
+
+// Whether the chain from a found head inside a link whose own chain breaks
+// where it ends leads out of it: to the end of the file exactly (no noise
+// holds a length that lands there), or past the link's end onto a long head
+// whose own link lands on an entry, or onto a kit's head. Then the length,
+// not the entries, is what damage changed. A head of the chain that straddles the link's end is what a head
+// shifted by damage right after the link shows: the link stands.
+// Whether the found head's own link ends exactly at the end of the file,
+// maybe after empty and short heads.
+chain_out ends_at_file_end(stretch& s, std::int64_t found)
+{
+    std::int64_t at = long_link_end(s, found);
+    if (at == -2)
+        return chain_out::failed;
+    if (at < 0)
+        return chain_out::stays;
+    const landing landed = land(s, at);
+    if (landed == landing::failed)
+        return chain_out::failed;
+    return landed == landing::end ? chain_out::leaves : chain_out::stays;
+}
+
+// Whether the length a found head gives the link (its data ending where
+// the found head stands) differs from the stored one in one byte: a byte of
+// the length changed, as old disks change them.
+bool one_byte_apart(std::int64_t data_offset, std::int32_t stored, std::int64_t found)
+{
+    const std::int64_t bytes = found - data_offset;
+    if (bytes <= 0 || bytes % 2 != 0)
+        return false;
+    const auto given = static_cast<std::uint32_t>(bytes / 2);
+    const std::uint32_t apart = given ^ static_cast<std::uint32_t>(stored);
+    int bytes_apart = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes_apart += ((apart >> shift) & 0xFFu) != 0 ? 1 : 0;
+    return bytes_apart == 1;
+}
+
+chain_out leads_out(stretch& s, std::int64_t found, std::int64_t end)
+{
+    constexpr int links_followed = 12;
+    int weak_links = 0;
+    std::int64_t at = found;
+    for (int link = 0; link < links_followed; ++link) {
+        if (at == s.size)
+            return chain_out::leaves;
+        if (at < end && end < at + static_cast<std::int64_t>(head_bytes))
+            return chain_out::stays;
+        unsigned char bytes[head_bytes];
+        std::size_t got = 0;
+        examine(s.window, s.stats);
+        if (s.window.stopped || !peek_ahead(s.window, at, bytes, head_bytes, got))
+            return chain_out::failed;
+        const head_info head = classify_head(bytes, got, at, s.size);
+        if (head.magic) {
+            const bool kit = kit_head_first_entry(s.window, at) >= 0;
+            if (s.window.failed)
+                return chain_out::failed;
+            if (kit)
+                return chain_out::leaves;
+        }
+        if (head.kind == head_kind::long_sample) {
+            // Past the link's end, the long head's own link must land on an
+            // entry too: quiet sound holds pairs of long heads that point at
+            // each other now and then.
+            if (at >= end) {
+                std::int64_t next = head.end;
+                const landing landed = land(s, next);
+                if (landed == landing::failed)
+                    return chain_out::failed;
+                return landed == landing::nothing ? chain_out::stays : chain_out::leaves;
+            }
+        } else if (!passed_over(head) || at == found || ++weak_links > weak_links_passed) {
+            return chain_out::stays;
+        }
+        at = head.end;
+    }
+    return chain_out::stays;
+}
+
+// Whether a found head stands near where a link ends: over its end (bytes
+// removed from the next head) or up to a sector after it (bytes inserted
+// before the next head, or into it). Then damage right after the link
+// explains the break, not a changed length: the link stands as its chain
+// did. (Sound holds heads that chain among themselves now and then; one of
+// them landing on the shifted head would otherwise take the link's place.)
+chain_out head_near(stretch& s, std::int64_t end)
+{
+    s.scan_at = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(head_bytes) + 1);
+    bool failed = false;
+    const std::int64_t found = next_found(s, end + near_bytes + 1, failed);
+    if (failed)
+        return chain_out::failed;
+    return found >= 0 ? chain_out::leaves : chain_out::stays;
+}
+
+// Whether the long head at `at` has a link that lands on an entry: a long
+// head, a kit's head or the end of the file, maybe after empty and short
+// heads.
+bool lands_on_entry(stretch& s, std::int64_t at)
+{
+    std::int64_t next = long_link_end(s, at);
+    if (next < 0)
+        return false;
+    const landing landed = land(s, next);
+    return landed == landing::long_head || landed == landing::kit_head || landed == landing::end;
+}
+
+// Whether a found head inside a length that runs past the end of the file
+// shows more than ending where the file does: another kit's head, or two
+// entries of 32 values or more in a row (maybe empty and short ones
+// between), the second landing on an entry too. Quiet sound holds many heads of a few lengths, and now and then
+// one of them ends exactly where a cut does; the conversion's own cut last
+// sample is never dropped for it, unless the head stands inside the cut
+// one's head.
+chain_out shows_more(stretch& s, std::int64_t found, bool in_head)
+{
+    const std::int64_t first_end = long_link_end(s, found);
+    if (first_end == -2)
+        return chain_out::failed;
+    if (first_end < 0)
+        return chain_out::leaves;  // another kit's head
+    std::int64_t at = first_end;
+    switch (land(s, at)) {
+    case landing::failed:
+        return chain_out::failed;
+    case landing::kit_head:
+        return chain_out::leaves;
+    case landing::long_head:
+        // The second long entry's own link lands on an entry too: quiet
+        // sound holds pairs of long heads that point at each other.
+        // (A read error here shows in the window, and ends the stretch.)
+        return lands_on_entry(s, at) ? chain_out::leaves : chain_out::stays;
+    case landing::end:
+        // A head inside the cut one's head, ending exactly where the file
+        // does: bytes inserted into the head shifted its length.
+        return in_head ? chain_out::leaves : chain_out::stays;
+    case landing::nothing:
+        break;
+    }
+    return chain_out::stays;
+}
+
+// The conversion heads whose link holds, inside it, a found head whose chain
+// leads out of it onto another entry or to the end of the file: a length
+// changed to take entries in is no reason to lose them. Where the link's own
+// chain breaks at its end (or it runs past the end of the file), a found
+// head inside the link's head counts too: bytes inserted into a head shift
+// the head a conversion reads off the one that stands.
 bool find_swallowing(stretch& s)
 {
     const std::int64_t scan_before = s.scan_at;
-    s.past_end_only = true;
     bool failed = false;
     for (const std::int64_t offset : s.conversion_heads) {
         unsigned char bytes[head_bytes];
@@ -591,17 +808,34 @@ bool find_swallowing(stretch& s)
         if (head.kind != head_kind::long_sample && head.kind != head_kind::cut)
             continue;
         const std::int64_t end = std::min(head.end, s.size);
-        s.scan_at = offset + static_cast<std::int64_t>(head_bytes);
+        chain_out after = chain_out::stays;
+        if (head.kind == head_kind::long_sample) {
+            after = settles_after(s, head.end);
+            if (after == chain_out::stays)
+                after = head_near(s, head.end);
+            if (after == chain_out::failed)
+                return false;
+        }
+        const bool breaks = after == chain_out::stays;
+        s.scan_at = offset + (breaks ? 1 : static_cast<std::int64_t>(head_bytes));
         for (;;) {
             const std::int64_t found = next_found(s, end - static_cast<std::int64_t>(head_bytes) + 1, failed);
             if (failed)
                 return false;
             if (found < 0)
                 break;
-            // A length past the end of the file: entries inside that show
-            // more than ending where the file does are enough (two long
-            // ones, or a kit's head), as found heads must.
-            const chain_out out = head.kind == head_kind::cut ? chain_out::leaves : chain_leaves(s, found, end);
+            const bool in_head = found < offset + static_cast<std::int64_t>(head_bytes);
+            chain_out out = head.kind == head_kind::cut ? shows_more(s, found, in_head)
+                            : breaks                    ? leads_out(s, found, end)
+                                                        : chain_leaves(s, found, end);
+            // Quiet sound holds many heads of a few lengths, and now and
+            // then one lands on an entry after the damage: past the link's
+            // end the chain counts only with a sign of how the length
+            // went wrong (a head inside its head, one byte of it changed).
+            if (breaks && head.kind == head_kind::long_sample && out == chain_out::leaves && !in_head &&
+                !one_byte_apart(offset + static_cast<std::int64_t>(head_bytes), head.length, found)) {
+                out = ends_at_file_end(s, found);
+            }
             if (out == chain_out::failed)
                 return false;
             if (out == chain_out::leaves) {
@@ -610,7 +844,6 @@ bool find_swallowing(stretch& s)
             }
         }
     }
-    s.past_end_only = false;
     s.scan_at = scan_before;
     return true;
 }

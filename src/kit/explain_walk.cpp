@@ -97,7 +97,9 @@ void hand_out_failure(explaining& state, path_kind kind)
 void hand_out_path(explaining& state, const std::vector<path_element>& path)
 {
     const std::int64_t size = state.source.size_bytes;
-    std::size_t sample_before = state.ready.size();  // the last sample handed out here, if any
+    // The samples since the last long one handed out here: none of their
+    // ends is shown while only short and empty links follow.
+    std::size_t samples_from = state.ready.size();
     bool sample_last = false;
     for (const path_element& element : path) {
         if (element.gap) {
@@ -106,11 +108,14 @@ void hand_out_path(explaining& state, const std::vector<path_element>& path)
             step.next_offset = element.to;
             step.kind = element.to == size ? path_kind::trailing : path_kind::damage;
             // A sample right before damage may have gained or lost bytes:
-            // its end is not shown. Bytes that trail the count's entries
-            // are no damage.
+            // its end is not shown, nor the end of a long one before it
+            // that only short samples follow (its tail may read as them).
+            // Bytes that trail the count's entries are no damage.
             const bool damage = step.kind == path_kind::damage || state.counted_left > 0;
-            if (sample_last && damage)
-                state.ready[sample_before].unchecked_at = element.from;
+            for (std::size_t i = samples_from; sample_last && damage && i < state.ready.size(); ++i) {
+                if (state.ready[i].kind == path_kind::sample)
+                    state.ready[i].unchecked_at = element.from;
+            }
             state.ready.push_back(step);
             sample_last = false;
             continue;
@@ -134,8 +139,10 @@ void hand_out_path(explaining& state, const std::vector<path_element>& path)
         path_step step = entry_step(state, element.from, element.head, name_of(bytes));
         // Empty links between a sample and damage show nothing of its end.
         if (step.kind != path_kind::empty) {
+            const bool long_one = step.length >= long_values;
+            if (long_one || !sample_last)
+                samples_from = state.ready.size();
             sample_last = step.kind == path_kind::sample;
-            sample_before = state.ready.size();
         }
         state.ready.push_back(step);
     }

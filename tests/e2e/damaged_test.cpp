@@ -113,11 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                       return content;
                   }(),
                   "- the file ends inside the sample at byte 418\n- kit is damaged!\n", 3},
-        // The conversion's own reading stands: one entry inside the data
-        // that merely ends where the file does can't beat it. -t says
-        // where its chain breaks.
+        // Where the chain breaks right after a length, an entry inside its
+        // data that ends exactly where the file does shows the length
+        // changed: the entry stands, the changed one is damage.
         test_case{"a length that runs into the next entry", with_byte(build(three), second_head + 35, 70),
-                  "- damage at byte 458: 71 bytes to the end of the file hold no entry\n"
+                  "- damage at byte 279: 139 bytes hold no entry; the next entry stands at byte 418\n"
                   "- 1 of the count's 3 entries not found\n- kit is damaged!\n",
                   3}),
     [](const testing::TestParamInfo<test_case>& param) { return case_name(param.param.what); });

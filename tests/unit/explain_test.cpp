@@ -91,6 +91,11 @@ TEST_P(explained_kits, give_the_path_the_bytes_show)
 }
 
 const kit three{.entries = {{"kick", pcm(40, 1)}, {"snare", pcm(50, 2)}, {"hat", pcm(36, 3)}}};
+const kit five{.entries = {{"kick", pcm(40, 1)},
+                           {"snare", pcm(50, 2)},
+                           {"hat", pcm(36, 3)},
+                           {"tom", pcm(45, 4)},
+                           {"ride", pcm(38, 5)}}};
 
 INSTANTIATE_TEST_SUITE_P(
     model, explained_kits,
@@ -144,6 +149,57 @@ INSTANTIATE_TEST_SUITE_P(
                          }()),
                          pcm(200, 9)),
                   "not-a-kit"},
+        // The limits themselves are within them.
+        path_case{"a sample of exactly 10,000,000 values",
+                  build({.entries = {{"kick", pcm(40, 1)}, {"long", bytes(20'000'000, 1)}, {"hat", pcm(36, 3)}}}),
+                  "sample@160 sample@279 sample@20000318 end"},
+        path_case{"a count of exactly 10,000", build({.sample_count = 10'000, .entries = three.entries}),
+                  "sample@160 sample@279 sample@418 end"},
+        path_case{"a count of 10,001", build({.sample_count = 10'001, .entries = three.entries}),
+                  "+sample@160 +sample@279 +sample@418 end"},
+        // Past the count an empty entry is an entry of the path all the
+        // same; what -r -l shows of it is the listing's business.
+        path_case{"an empty entry past the count",
+                  build({.sample_count = 3, .entries = {three.entries[0], three.entries[1], {"gone", {}, 0}}}),
+                  "sample@160 sample@279 +empty@418 end"},
+        path_case{"a count one too low whose extra entry is cut short",
+                  [] {
+                      bytes content = build({.sample_count = 3, .entries = three.entries});
+                      content.resize(content.size() - 7);
+                      return content;
+                  }(),
+                  "sample@160 sample@279 +cut@418 end"},
+        // After damage the entries found are taken whatever their names.
+        path_case{"names three quarters ASCII or beginning with a blank after damage",
+                  with_byte(build({.entries = {{"kick", pcm(40, 1)},
+                                               {"snare", pcm(50, 2)},
+                                               {"abc\xE9", pcm(40, 4)},
+                                               {" hat", pcm(36, 3)}}}),
+                            279 + 38, 0x40),
+                  "sample@160?279 damage@279-418 sample@418 sample@537 end"},
+        // A length raised into the entries after it: they chain out of its
+        // data, so it is damage, not they.
+        path_case{"a length raised into the entries after it", with_byte(build(five), 279 + 35, 130),
+                  "sample@160 damage@279-418 sample@418 sample@529 sample@658 end"},
+        // Bytes removed from the start of the next head: a head that stands
+        // over the sample's end is the shifted one, and the sample stands
+        // (unchecked, as damage follows it).
+        path_case{"bytes removed from the start of a head",
+                  [] {
+                      bytes content = build(five);
+                      content.erase(content.begin() + 418, content.begin() + 428);
+                      return content;
+                  }(),
+                  "sample@160 sample@279?418 damage@418-519 sample@519 sample@648 end"},
+        // A byte inserted into the last head, before its length: read as a
+        // conversion reads it, the length runs past the end of the file.
+        path_case{"a byte inserted into the last head",
+                  [] {
+                      bytes content = build(three);
+                      content.insert(content.begin() + 418 + 5, 0x55);
+                      return content;
+                  }(),
+                  "sample@160 sample@279?418 damage@418-419 sample@419 end"},
         path_case{"two kits joined", joined(build(three), build(three)),
                   "sample@160 sample@279 sample@418 kit@529 +sample@689 +sample@808 +sample@947 end"}),
     [](const testing::TestParamInfo<path_case>& param) {
