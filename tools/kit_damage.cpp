@@ -203,19 +203,14 @@ void zero_range(damaged_kit& out, const kit_builder::kit& kit, std::size_t range
                            out.content.begin() + static_cast<std::ptrdiff_t>(from));
     };
     out.description = "zeroed bytes " + std::to_string(begin) + " to " + std::to_string(end);
-    // Damage to the magic, the count or a length shows; to names, data, the
-    // bytes nobody interprets or the zeros before the first entry, it
-    // can't (but the first entry's first byte is what finds it).
-    out.visible = changed(0, format::magic_bytes + format::count_bytes);
     std::vector<bool> touched(kit.entries.size(), false);
     for (std::size_t i = 0; i < places.size(); ++i) {
         if (!changed(places[i].head, places[i].end))
             continue;
         touched[i] = true;
+        // Zeros inside a name or the data leave the entry where it stands.
         const std::size_t length_at = places[i].head + format::name_bytes + format::gap_bytes;
-        if (changed(length_at, places[i].data) || (i == 0 && changed(places[i].head, places[i].head + 1)))
-            out.visible = true;
-        else
+        if (!changed(length_at, places[i].data) && !(i == 0 && changed(places[i].head, places[i].head + 1)))
             out.allowed.push_back(slice(out.content, places[i].data, places[i].end));
     }
     settle(out, kit, touched);
@@ -243,6 +238,56 @@ bytes random_bytes(std::mt19937& random, std::size_t count)
     for (unsigned char& byte : out)
         byte = random_byte(random);
     return out;
+}
+
+// The data of the counted entries as a conversion reads them, when it reads
+// every one whole; else none.
+bool counted_data(const bytes& content, std::vector<bytes>& data)
+{
+    if (content.size() < format::magic_bytes + format::count_bytes ||
+        !std::equal(format::magic.begin(), format::magic.end(), content.begin()))
+        return false;
+    const std::int32_t stored = stored_length_at(content, format::magic_bytes);
+    if (stored > format::max_sample_count)
+        return false;
+    const std::int64_t entries = std::max<std::int64_t>(0, format::counted_entries(stored));
+    std::size_t at = format::entries_search_offset;
+    while (entries > 0 && at < content.size() && content[at] == 0)
+        ++at;
+    for (std::int64_t i = 0; i < entries; ++i) {
+        if (at + head_bytes > content.size())
+            return false;
+        const std::int32_t length = stored_length_at(content, at + format::name_bytes + format::gap_bytes);
+        if (length > format::max_sample_length)
+            return false;
+        const std::size_t data_bytes = length > 0 ? 2 * static_cast<std::size_t>(length) : 0;
+        at += head_bytes;
+        if (at + data_bytes > content.size())
+            return false;
+        data.push_back(slice(content, at, at + data_bytes));
+        at += data_bytes;
+    }
+    return true;
+}
+
+// Whether the damaged bytes are what an intact kit could hold: a
+// conversion reads every counted entry whole, every sample the damage left
+// untouched among them, whatever bytes follow (an intact kit may trail
+// anything). A name or data changed in place, a last length made shorter,
+// bytes added inside the last sample read so; a head turned into an empty
+// entry that meets the count while an untouched entry trails does not.
+bool reads_as_intact(const damaged_kit& out)
+{
+    std::vector<bytes> read;
+    if (!counted_data(out.content, read))
+        return false;
+    for (const bytes& sample : out.untouched) {
+        const auto found = std::find(read.begin(), read.end(), sample);
+        if (found == read.end())
+            return false;
+        read.erase(found);
+    }
+    return true;
 }
 
 }  // namespace
@@ -327,17 +372,13 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
         const std::size_t at = places[i].head + format::name_bytes + format::gap_bytes + uniform(random, 0, 3);
         out.content[at] ^= static_cast<unsigned char>(uniform(random, 1, 255));
         touched[i] = true;
-        // A last entry made shorter only leaves bytes after the count's end.
         const std::int32_t length =
             stored_length_at(out.content, places[i].head + format::name_bytes + format::gap_bytes);
         const auto old_length = static_cast<std::int32_t>(kit.entries[i].data.size() / 2);
         // Made shorter, the entry as it stands ends inside its own data:
-        // what its head now says is what it holds. The last one so only
-        // leaves bytes after the count's end.
-        if (length > 0 && length < old_length) {
+        // what its head now says is what it holds.
+        if (length > 0 && length < old_length)
             out.allowed.push_back(slice(out.content, places[i].data, places[i].data + 2 * static_cast<std::size_t>(length)));
-            out.visible = i != last;
-        }
         if (i == last && length > old_length)
             allow_last_as_it_stands(out, places);
         // Made longer past the end of the file over entries that merely
@@ -354,7 +395,6 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
         out.content[places[i].head + uniform(random, 0, format::name_bytes - 1)] ^=
             static_cast<unsigned char>(uniform(random, 1, 255));
         touched[i] = true;
-        out.visible = false;
         break;
     }
     case damage_kind::data_flip: {
@@ -362,7 +402,6 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
         out.content[places[i].data + uniform(random, 0, kit.entries[i].data.size() - 1)] ^=
             static_cast<unsigned char>(uniform(random, 1, 255));
         touched[i] = true;
-        out.visible = false;
         out.allowed.push_back(slice(out.content, places[i].data, places[i].end));
         break;
     }
@@ -380,7 +419,6 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
             // The entry as it stands: its length's worth of bytes, which
             // now end before its own data does.
             out.allowed.push_back(slice(out.content, places[i].data, places[i].end));
-            out.visible = i != last;
         }
         break;
     }
@@ -404,9 +442,11 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
     }
     case damage_kind::zero_sector:
         zero_range(out, kit, 512, random);
+        out.visible = !reads_as_intact(out);
         return out;
     case damage_kind::zero_block:
         zero_range(out, kit, 4096, random);
+        out.visible = !reads_as_intact(out);
         return out;
     case damage_kind::cut: {
         const std::size_t at = uniform(random, 1, out.content.size() - 1);
@@ -427,8 +467,6 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
     case damage_kind::count_low: {
         const auto stored = static_cast<std::uint32_t>(format::stored_count(static_cast<std::int64_t>(kit.entries.size())) - 1);
         zeverive::little_endian::put_u32(out.content.data() + format::magic_bytes, stored);
-        // An empty last entry left out of the count loses nothing.
-        out.visible = !kit.entries.back().data.empty();
         break;
     }
     case damage_kind::joined: {
@@ -463,9 +501,6 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
                            : padding == 2 ? bytes(size, 0xFF)
                                           : random_bytes(random, size);
         out.content.insert(out.content.end(), more.begin(), more.end());
-        // Bytes after the last counted entry a conversion never reads: no
-        // damage to see, unless they hold what reads as entries.
-        out.visible = false;
         break;
     }
     case damage_kind::prefix: {
@@ -475,6 +510,7 @@ damaged_kit damage(const kit_builder::kit& kit, damage_kind kind, std::mt19937& 
     }
     }
     settle(out, kit, touched);
+    out.visible = !reads_as_intact(out);
     return out;
 }
 

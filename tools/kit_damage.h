@@ -51,8 +51,10 @@ struct damaged_kit {
     // Every entry's data as the intact kit held it: a file holding one of
     // them exactly is whole, whatever the damage did to its head.
     std::vector<bytes> whole;
-    // Damage a test must see; false for damage in place (a name, data) or
-    // bytes that only trail the last counted entry.
+    // Damage a test must see: false where the damaged bytes are what an
+    // intact kit could hold (the format has no checksum), decided from the
+    // bytes: a name or data changed in place, a last length made shorter,
+    // bytes added inside the last sample or after the kit.
     bool visible = true;
 };
 

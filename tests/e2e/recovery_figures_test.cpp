@@ -18,6 +18,8 @@ constexpr int kits_measured = 3000;  // two hundred of each kind of damage
 constexpr std::size_t wav_head_bytes = 44;
 
 struct figures {
+    long unseeable_kits = 0;  // damage that leaves bytes an intact kit could hold
+    long unseeable_false = 0; // false files on those kits, counted apart
     long untouched = 0;
     long recovered = 0;
     long false_samples = 0;
@@ -75,6 +77,16 @@ void keep_for_study(const kit_damage::damaged_kit& damaged, int number)
                                 damaged.content);
 }
 
+// ZEVERIVE_DAMAGE_ONLY=N,M,... runs the tool on those kits alone, to study.
+bool studied(int number)
+{
+    const char* only = std::getenv("ZEVERIVE_DAMAGE_ONLY");
+    if (only == nullptr)
+        return true;
+    const std::string list = "," + std::string(only) + ",";
+    return list.find("," + std::to_string(number) + ",") != std::string::npos;
+}
+
 // The lines of a run's output.
 std::vector<std::string> output_lines(const std::string& output)
 {
@@ -127,16 +139,19 @@ bool is_untouched(const bytes& data, const kit_damage::damaged_kit& damaged)
 
 // Every kit of the generator, each kind of damage alike, checked on its
 // own: -r writes every file a conversion writes from an untouched entry,
-// with the same name and bytes, and -t and -r give one verdict. Measured
-// per kit and in total, each kit named: files that are no entry's data,
-// files not an entry's data exactly that no line names as not whole, and
-// damaged kits -t calls intact (the goal of each is none).
+// with the same name and bytes, -t and -r give one verdict, and -t calls
+// no kit intact whose damage a reader can see. Kits whose damage leaves
+// bytes an intact kit could hold are counted apart. Measured per kit and
+// in total, each kit named: files that are no entry's data, and files not
+// an entry's data exactly that no line names as not whole (the goal of
+// each is none).
 TEST(recovery_figures, every_kit_recovers_what_a_conversion_does_and_nothing_false)
 {
     scratch dir;
     // ZEVERIVE_DAMAGE_SEED=N measures other kits than the README's.
-    const char* seed = std::getenv("ZEVERIVE_DAMAGE_SEED");
-    std::mt19937 random(seed != nullptr ? static_cast<std::mt19937::result_type>(std::strtoul(seed, nullptr, 10)) : 19);
+    const char* seed_text = std::getenv("ZEVERIVE_DAMAGE_SEED");
+    const unsigned long seed = seed_text != nullptr ? std::strtoul(seed_text, nullptr, 10) : 19;
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
     // ZEVERIVE_DAMAGE_KITS=N measures more kits, or fewer while studying.
     const char* kits = std::getenv("ZEVERIVE_DAMAGE_KITS");
     const int measured = kits != nullptr ? std::atoi(kits) : kits_measured;
@@ -146,7 +161,13 @@ TEST(recovery_figures, every_kit_recovers_what_a_conversion_does_and_nothing_fal
         const auto kind = static_cast<kit_damage::damage_kind>(i % kit_damage::damage_kinds);
         const kit_builder::kit kit = kit_damage::random_kit(random);
         const kit_damage::damaged_kit damaged = kit_damage::damage(kit, kind, random);
-        SCOPED_TRACE(std::to_string(i) + ": " + damaged.description);
+        if (!studied(i))
+            continue;
+        const std::string which = "seed " + std::to_string(seed) + " kit " + std::to_string(i) + " (" +
+                                  damaged.description + ")";
+        SCOPED_TRACE(which);
+        if (!damaged.visible)
+            ++total.unseeable_kits;
         dir.write("k.drumkit", damaged.content);
         // Numbered folders keep every sample, whatever names the damage
         // made the same.
@@ -168,7 +189,7 @@ TEST(recovery_figures, every_kit_recovers_what_a_conversion_does_and_nothing_fal
             if (file == written.end() || file->second != data) {
                 ++total.lost_to_conversion;
                 study();
-                ADD_FAILURE() << "a conversion writes '" << name << "' from an untouched entry; -r "
+                ADD_FAILURE() << which << ": a conversion writes '" << name << "' from an untouched entry; -r "
                               << (file == written.end() ? "doesn't" : "writes other bytes") << "\n"
                               << recovered.output;
             }
@@ -178,15 +199,18 @@ TEST(recovery_figures, every_kit_recovers_what_a_conversion_does_and_nothing_fal
             ++total.written;
             all_written.push_back(data);
             if (!is_allowed(data, damaged)) {
-                ++total.false_samples;
                 study();
-                std::printf("kit %d (%s): '%s' is no entry's data (%zu bytes)\n", i, damaged.description.c_str(),
-                            name.c_str(), data.size());
+                if (!damaged.visible) {
+                    ++total.unseeable_false;
+                    continue;
+                }
+                ++total.false_samples;
+                std::printf("%s: '%s' is no entry's data (%zu bytes)\n", which.c_str(), name.c_str(), data.size());
             } else if (!is_whole(data, damaged) && damaged.visible && not_whole.count(name) == 0) {
                 ++total.unnamed;
                 study();
-                std::printf("kit %d (%s): '%s' is not an entry's data exactly, and no line says so\n", i,
-                            damaged.description.c_str(), name.c_str());
+                std::printf("%s: '%s' is not an entry's data exactly, and no line says so\n", which.c_str(),
+                            name.c_str());
             }
         }
         const long found = found_untouched(damaged, all_written);
@@ -200,12 +224,12 @@ TEST(recovery_figures, every_kit_recovers_what_a_conversion_does_and_nothing_fal
         if (damaged.visible && !called_damaged) {
             ++total.misjudged;
             study();
-            std::printf("kit %d (%s): -t calls it intact\n", i, damaged.description.c_str());
+            ADD_FAILURE() << which << ": -t calls it intact\n" << tested.output;
         }
         if ((recovered.exit_status == 3) != called_damaged) {
             ++total.disagreements;
             study();
-            ADD_FAILURE() << "-t exits " << tested.exit_status << ", -r " << recovered.exit_status << "\n"
+            ADD_FAILURE() << which << ": -t exits " << tested.exit_status << ", -r " << recovered.exit_status << "\n"
                           << tested.output << recovered.output;
         }
         std::filesystem::remove_all(dir.path("out"));
@@ -223,6 +247,8 @@ TEST(recovery_figures, every_kit_recovers_what_a_conversion_does_and_nothing_fal
                 100.0 * static_cast<double>(total.recovered) / static_cast<double>(total.untouched),
                 total.lost_to_conversion, total.written, total.false_samples, total.unnamed, total.misjudged,
                 total.disagreements);
+    std::printf("apart: %ld kits whose damage leaves bytes an intact kit could hold, %ld false files on them\n",
+                total.unseeable_kits, total.unseeable_false);
     EXPECT_GE(static_cast<double>(total.recovered), 0.98 * static_cast<double>(total.untouched));
 }
 
