@@ -44,15 +44,7 @@ fixture_kit demo()
     return folder;
 }
 
-// A decaying tone of its own for each sample, far enough from the others in
-// pitch that a player sounding the wrong one is plain to see.
-kit_builder::bytes tone(std::size_t index, double seconds = 0.2, double amplitude = 0.8)
-{
-    const double frequency_hz = 150.0 + 97.0 * static_cast<double>(index);
-    return kit_builder::render(seconds, [frequency_hz, amplitude](double t) {
-        return amplitude * std::sin(2 * 3.14159265358979323846 * frequency_hz * t) * std::exp(-t * 12);
-    });
-}
+using kit_builder::tone;
 
 // Names that break careless writers: XML's special characters, bytes that
 // are not UTF-8, control bytes, characters SFZ can't hold, names that match

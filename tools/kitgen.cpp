@@ -5,6 +5,11 @@
 //   zeverive-kitgen synthetic OUT.drumkit SAMPLES BYTES_PER_SAMPLE [NAME_PREFIX]
 //   zeverive-kitgen seeds DIRECTORY
 //   zeverive-kitgen code-pages DIRECTORY
+//   zeverive-kitgen tones OUT.drumkit AMPLITUDE NAME [AMPLITUDE NAME]...
+//
+// tones: a kit of the named samples, each a decaying tone of its own pitch
+// at the amplitude given (0 to 1), so a player's rendering shows which
+// sample sounded; the names are stored as given, bytes and all.
 #include "demo_kit.h"
 #include "kit/format.h"
 #include "kit_builder.h"
@@ -91,7 +96,8 @@ int usage()
                  "usage: zeverive-kitgen demo OUT.drumkit\n"
                  "       zeverive-kitgen synthetic OUT.drumkit SAMPLES BYTES_PER_SAMPLE [NAME_PREFIX]\n"
                  "       zeverive-kitgen seeds DIRECTORY\n"
-                 "       zeverive-kitgen code-pages DIRECTORY\n");
+                 "       zeverive-kitgen code-pages DIRECTORY\n"
+                 "       zeverive-kitgen tones OUT.drumkit AMPLITUDE NAME [AMPLITUDE NAME]...\n");
     return 2;
 }
 
@@ -148,6 +154,24 @@ int write_code_page_kits(const std::string& directory)
     return 0;
 }
 
+
+// argv holds AMPLITUDE NAME pairs; false if an amplitude is no number in
+// 0 to 1 or a name is longer than a kit holds.
+bool write_tones(const std::string& path, int pairs, char** argv)
+{
+    kit_builder::kit kit;
+    for (int i = 0; i < pairs; ++i) {
+        char* end = nullptr;
+        const double amplitude = std::strtod(argv[2 * i], &end);
+        const std::string name = argv[2 * i + 1];
+        if (end == argv[2 * i] || *end != '\0' || !(amplitude >= 0.0 && amplitude <= 1.0) ||
+            name.size() > zeverive::kit_format::name_bytes)
+            return false;
+        kit.entries.push_back({name, kit_builder::tone(kit.entries.size(), 0.1, amplitude)});
+    }
+    return kit_builder::write_file(path, kit_builder::build(kit));
+}
+
 bool write_demo(const std::string& path)
 {
     return kit_builder::write_file(path, kit_builder::build(kit_builder::demo_kit()));
@@ -168,6 +192,10 @@ int main(int argc, char** argv)
     bool written = false;
     if (mode == "demo" && argc == 3) {
         written = write_demo(out);
+    } else if (mode == "tones" && argc >= 5 && argc % 2 == 1) {
+        if (!write_tones(out, (argc - 3) / 2, argv + 3))
+            return usage();
+        written = true;
     } else if (mode == "synthetic" && (argc == 5 || argc == 6)) {
         unsigned long samples = 0;
         unsigned long sample_bytes = 0;

@@ -40,6 +40,14 @@ bytes render(double seconds, const std::function<double(double)>& voice)
     return out;
 }
 
+bytes tone(std::size_t index, double seconds, double amplitude)
+{
+    const double frequency_hz = 150.0 + 97.0 * static_cast<double>(index);
+    return render(seconds, [frequency_hz, amplitude](double t) {
+        return amplitude * std::sin(2 * 3.14159265358979323846 * frequency_hz * t) * std::exp(-t * 12);
+    });
+}
+
 kit demo_kit()
 {
     noise hiss;

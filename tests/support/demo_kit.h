@@ -12,6 +12,11 @@ namespace kit_builder {
 // seconds, clipped there.
 bytes render(double seconds, const std::function<double(double)>& voice);
 
+// A decaying tone of its own for each index, 97 Hz from the next, so a
+// player sounding the wrong sample is plain to see: one tone's correlation
+// with another stays near zero.
+bytes tone(std::size_t index, double seconds = 0.2, double amplitude = 0.8);
+
 // Five samples: kick, snare, "hihat closed", "tom.wav", "claps\clap".
 kit demo_kit();
 
