@@ -1,8 +1,8 @@
 // The kits of the player tests, and what the instrument library makes of
 // them on each host:
 //
-//   zeverive-kitfolder kit demo|hostile|crowd|groove|layers DIRECTORY
-//   zeverive-kitfolder manifest demo|hostile|crowd|groove|layers FILE
+//   zeverive-kitfolder kit demo|hostile|crowd|groove|layers|takes DIRECTORY
+//   zeverive-kitfolder manifest demo|hostile|crowd|groove|layers|takes FILE
 //   zeverive-kitfolder notemap
 //
 // kit: DIRECTORY (made if missing) gets the kit as NAME.drumkit, for the
@@ -100,6 +100,21 @@ fixture_kit layers()
     fixture_kit folder{"layers", {}};
     for (const layer_sample& sample : samples)
         folder.samples.push_back({sample.name, tone(folder.samples.size(), 0.1, sample.amplitude)});
+    return folder;
+}
+
+// Round robins heard by two microphones each, on instruments at several of
+// Hydrogen's ids and on the notes they fill: every hit must sound both
+// microphones of one turn, and the turns in step.
+fixture_kit takes()
+{
+    const char* const names[] = {
+        "Snare Top rr1", "Snare Top rr2", "Snare Bottom rr1", "Snare Bottom rr2",
+        "Floor Tom Top rr1", "Floor Tom Top rr2", "Floor Tom Bottom rr1", "Floor Tom Bottom rr2",
+    };
+    fixture_kit folder{"takes", {}};
+    for (const char* name : names)
+        folder.samples.push_back({name, tone(folder.samples.size(), 0.1)});
     return folder;
 }
 
@@ -215,8 +230,8 @@ bool write_manifest(const fixture_kit& kit, const std::string& path)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: zeverive-kitfolder kit demo|hostile|crowd|groove|layers DIRECTORY\n"
-                 "       zeverive-kitfolder manifest demo|hostile|crowd|groove|layers FILE\n"
+                 "usage: zeverive-kitfolder kit demo|hostile|crowd|groove|layers|takes DIRECTORY\n"
+                 "       zeverive-kitfolder manifest demo|hostile|crowd|groove|layers|takes FILE\n"
                  "       zeverive-kitfolder notemap\n");
     return 2;
 }
@@ -233,12 +248,14 @@ int main(int argc, char** argv)
         return usage();
     const std::string mode = argv[1];
     const std::string kind = argv[2];
-    if (kind != "demo" && kind != "hostile" && kind != "crowd" && kind != "groove" && kind != "layers")
+    if (kind != "demo" && kind != "hostile" && kind != "crowd" && kind != "groove" && kind != "layers" &&
+        kind != "takes")
         return usage();
     const fixture_kit kit = kind == "demo"      ? demo()
                             : kind == "hostile" ? hostile()
                             : kind == "groove"  ? groove()
                             : kind == "layers"  ? layers()
+                            : kind == "takes"   ? takes()
                                                 : crowd();
     bool written = false;
     if (mode == "kit")

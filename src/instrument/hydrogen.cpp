@@ -129,15 +129,22 @@ std::string decimal(std::uint64_t millionths)
 // A layer's velocities as Hydrogen's 0 to 1, which it compares with a
 // MIDI velocity over 127: the bounds lie halfway between whole MIDI
 // velocities, so no rounding puts a velocity in two layers or none. Each
-// component's layers start a millionth apart: Hydrogen counts the turns of
-// round robins by the instrument and the layer's start, and would let the
-// microphones of one hit take turns of their own.
-std::pair<std::string, std::string> layer_bounds(const velocity_range& range, std::size_t component)
+// microphone's layers start apart from the instrument's others: Hydrogen
+// counts the turns of round robins by the instrument's id times 10 plus the
+// layer's start, in single precision, and where two microphones' counts
+// fall on one float, the microphones of one hit take turns of their own.
+// Ids up to 400 give counts below 4096, where floats lie 1/2048 apart; 500
+// millionths a microphone stays that far apart, and an instrument's six
+// microphone words at most start within the half step below a layer's
+// first velocity.
+constexpr std::uint64_t microphone_start_millionths = 500;
+
+std::pair<std::string, std::string> layer_bounds(const velocity_range& range, std::size_t microphone)
 {
     const auto millionths = [](std::uint64_t half_steps) { return (half_steps * 1000000 + 127) / 254; };
     const std::uint64_t low = range.low == 0 ? 0 : millionths(2u * range.low - 1);
     const std::uint64_t high = range.high == 127 ? 1000000 : millionths(2u * range.high + 1);
-    return {decimal(low + component), decimal(high)};
+    return {decimal(low + microphone * microphone_start_millionths), decimal(high)};
 }
 
 // The kit's components: "Main" for instruments of one microphone, then one

@@ -1,6 +1,6 @@
 # A fresh kit folder for the player tests, made by the tool itself from one
 # of the fixture kits:
-#   cmake -DKITFOLDER=... -DZEVERIVE=... -DKIND=demo|hostile|crowd|groove|layers -DFOLDER=... -P make_kit_folder.cmake
+#   cmake -DKITFOLDER=... -DZEVERIVE=... -DKIND=demo|hostile|crowd|groove|layers|takes -DFOLDER=... -P make_kit_folder.cmake
 # The folder the tool makes is named after the kit; it is moved to FOLDER so
 # the checks find it under a plain name.
 get_filename_component(scratch ${FOLDER} DIRECTORY)

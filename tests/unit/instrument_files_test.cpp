@@ -245,8 +245,9 @@ TEST(hydrogen_drumkit_xml, gives_each_layer_its_share_of_the_velocities_and_each
               std::string::npos) << kick;
     EXPECT_NE(kick.find("<sampleSelectionAlgo>VELOCITY</sampleSelectionAlgo>"), std::string::npos);
     // The kit's components: Main, then one per microphone word; the snare's
-    // second component starts its layers a millionth higher, so its round
-    // robins (had it any) would keep step with the first's.
+    // second microphone starts its layers 500 millionths higher, far enough
+    // that Hydrogen counts their round robins (had the snare any) apart even
+    // at its highest ids, so they keep step.
     EXPECT_NE(xml.find("<id>1</id>\n   <name>top</name>"), std::string::npos);
     EXPECT_NE(xml.find("<id>2</id>\n   <name>bottom</name>"), std::string::npos);
     const std::string snare = hydrogen_instrument(xml, 2);
@@ -254,7 +255,7 @@ TEST(hydrogen_drumkit_xml, gives_each_layer_its_share_of_the_velocities_and_each
                          "<filename>Snare Top.wav</filename>\n     <min>0</min>"),
               std::string::npos) << snare;
     EXPECT_NE(snare.find("<component_id>2</component_id>\n    <gain>1</gain>\n    <layer>\n     "
-                         "<filename>Snare Bottom.wav</filename>\n     <min>0.000001</min>"),
+                         "<filename>Snare Bottom.wav</filename>\n     <min>0.0005</min>"),
               std::string::npos) << snare;
     const std::string hat = hydrogen_instrument(xml, 6);
     EXPECT_NE(hat.find("<sampleSelectionAlgo>ROUND_ROBIN</sampleSelectionAlgo>"), std::string::npos);
