@@ -89,11 +89,29 @@ sample_sink font_sink(font_stream& stream)
     return sink;
 }
 
+// The loudness of the samples whose layers' order it gives, read from the
+// kit: by their number, in kit order, those with data only.
+void measure_needed_loudness(const std::string& path, instrument_kit& kit, const note_map& user_notes)
+{
+    const std::vector<bool> needed = loudness_needed(kit, user_notes);
+    if (std::find(needed.begin(), needed.end(), true) == needed.end())
+        return;
+    std::vector<loudness_sum> sums(kit.samples.size());
+    read_sample_parts(path, needed, [&sums](std::size_t sample, const unsigned char* part, std::size_t bytes) {
+        if (sample < sums.size())
+            add_to_loudness(sums[sample], part, bytes);
+    });
+    for (std::size_t sample = 0; sample < kit.samples.size(); ++sample) {
+        if (needed[sample])
+            kit.samples[sample].loudness = loudness_of(sums[sample]);
+    }
+}
+
 // A kit's instrument files, once it is converted completely: a kit that
 // fails is never offered to a player in part.
-outcome write_instruments(const std::string& kit_file_name, const instrument_request& request,
-                          const kit_settings& settings, const kit_outcome& converted,
-                          font_stream& stream)
+outcome write_instruments(const std::string& path, const std::string& kit_file_name,
+                          const instrument_request& request, const kit_settings& settings,
+                          const kit_outcome& converted, font_stream& stream)
 {
     if (converted.result != outcome::done) {
         drop_font_stream(stream);
@@ -115,6 +133,10 @@ outcome write_instruments(const std::string& kit_file_name, const instrument_req
         kit.samples.push_back({sample.stored_name, sample.file_name, sample.data_bytes,
                                index < stream.loudness.size() ? stream.loudness[index] : std::nullopt});
     }
+    // A sound kit's samples are read again by their number: the few whose
+    // loudness matters, instead of every sample as it passed.
+    if (!stream.measure_loudness)
+        measure_needed_loudness(path, kit, *request.user_notes);
     return publish_instruments(request, kit, stream, settings.output);
 }
 
@@ -143,18 +165,7 @@ std::vector<std::string> listed_notes(const std::string& path, const std::string
     for (const std::string& name : sample_names(path))
         kit.samples.push_back({name, kit_folder_file_name(name, page, taken), 2});
     // The data only of the samples whose layers' order their loudness gives.
-    const std::vector<bool> needed = loudness_needed(kit, user_notes);
-    if (std::find(needed.begin(), needed.end(), true) != needed.end()) {
-        std::vector<loudness_sum> sums(kit.samples.size());
-        read_sample_parts(path, needed, [&sums](std::size_t sample, const unsigned char* part, std::size_t bytes) {
-            if (sample < sums.size())
-                add_to_loudness(sums[sample], part, bytes);
-        });
-        for (std::size_t sample = 0; sample < kit.samples.size(); ++sample) {
-            if (needed[sample])
-                kit.samples[sample].loudness = loudness_of(sums[sample]);
-        }
-    }
+    measure_needed_loudness(path, kit, user_notes);
     const kit_instruments instruments = make_instruments(kit, user_notes);
     std::vector<std::string> fields;
     for (std::size_t sample = 0; sample < kit.samples.size(); ++sample)
@@ -223,7 +234,7 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
         font_stream stream;
         sample_sink sink;
         if (settings.collect_samples) {
-            stream = start_font_stream(request, kit_stem(kit_file_name), settings.output);
+            stream = start_font_stream(request, kit_stem(kit_file_name), settings.output, command.recover);
             sink = font_sink(stream);
             settings.sink = &sink;
         }
@@ -231,7 +242,7 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
         add_to_tally(converted, state);
         outcome written = outcome::done;
         if (settings.collect_samples) {
-            written = write_instruments(kit_file_name, request, settings, converted, stream);
+            written = write_instruments(path, kit_file_name, request, settings, converted, stream);
             // A kit whose files can't hold a sample fails as a whole.
             if (written == outcome::kit_failed)
                 count_failed_kit(state);

@@ -51,14 +51,14 @@ outcome begin(font_stream& stream)
 }  // namespace
 
 font_stream start_font_stream(const instrument_request& request, const std::string& kit_name,
-                              const output_settings& settings)
+                              const output_settings& settings, bool measure_loudness)
 {
     font_stream stream;
     for (const instrument_format format : request.formats) {
         if (format == instrument_format::sf2)
             stream.now = font_stream::state::waiting;
     }
-    stream.measure_loudness = !request.formats.empty();
+    stream.measure_loudness = measure_loudness && !request.formats.empty();
     stream.folder = request.folder;
     stream.file_name = instrument_format_of(instrument_format::sf2).file_name(request);
     stream.kit_name = kit_name;
@@ -66,8 +66,8 @@ font_stream start_font_stream(const instrument_request& request, const std::stri
     return stream;
 }
 
-// Every sample's loudness, for the layers it may be one of, whether or
-// not its WAV file is there.
+// Where the stream measures, every sample's loudness, for the layers it
+// may be one of, whether or not its WAV file is there.
 bool font_wants_sample(font_stream& stream, std::size_t sample)
 {
     const bool font = font_wants(stream, sample);

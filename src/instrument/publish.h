@@ -64,26 +64,29 @@ struct font_stream {
     output_settings settings;
     output_file file;
     std::vector<std::size_t> samples;  // taken, in kit order
-    // The loudness of each sample the conversion passed, by its number.
+    // The loudness of each sample the conversion passed, by its number:
+    // only where the samples can't be read again by their number in the
+    // kit (a recovery), else the kit's samples whose layers it orders are
+    // read once more after the conversion.
     bool measure_loudness = false;
     std::vector<std::optional<double>> loudness;
 };
 
 // A stream for the kit's SoundFont when the request asks for one; unused
-// otherwise.
+// otherwise. measure_loudness: every sample's loudness is taken as it
+// passes.
 font_stream start_font_stream(const instrument_request& request, const std::string& kit_name,
-                              const output_settings& settings);
+                              const output_settings& settings, bool measure_loudness);
 
 // The samples, as the kit is read: numbered in kit order, those with data
 // only, from 0; their data 16-bit mono PCM, as the kit stores it.
 //
-// Whether the stream takes the sample's data: any instrument file is asked
-// for (its loudness may order layers), or it is one of the samples the
-// SoundFont holds (sf2_streams) and the kit's SoundFont is still to be
-// written.
+// Whether the stream takes the sample's data: it measures every sample's
+// loudness, or the sample is one of those the SoundFont holds
+// (sf2_streams) and the kit's SoundFont is still to be written.
 bool font_wants_sample(font_stream& stream, std::size_t sample);
 
-// Measures the sample's loudness, and puts the data of a sample the
+// Measures the sample's loudness where the stream does, and puts the data of a sample the
 // SoundFont holds into the file, the file begun at its first sample; fatal:
 // the file could not be made or written (its line is printed).
 outcome font_take_sample(font_stream& stream, std::size_t sample, const unsigned char* data,
