@@ -52,8 +52,9 @@ bytes level(std::size_t values, std::int16_t value)
 }
 
 // "Ride" says no loudness: the two layers go by the loudness the kit's
-// data has, the listing's as the files' (which the conversion measures),
-// whichever stands first in the kit.
+// data has, the listing's as the files', whichever stands first in the
+// kit: a conversion reads it again after the WAV files, or (-r) as they
+// pass, and a second run whose WAV files are there reads it too.
 TEST(notes, layers_that_no_word_orders_go_by_their_loudness_in_a_listing_as_in_the_files)
 {
     for (const bool soft_first : {false, true}) {
@@ -72,10 +73,17 @@ TEST(notes, layers_that_no_word_orders_go_by_their_loudness_in_a_listing_as_in_t
                                            "\t80\t0.001\t51 Ride Cymbal 1, layer 2 of 2\n")),
                   std::string::npos)
             << listed.output;
-        const run_result converted = dir.run({"-i", "sfz", "rock.drumkit"});
-        EXPECT_NE(converted.output.find(lines("o note 51 Ride Cymbal 1, layer 1 of 2: sample 'Ride'\n")),
-                  std::string::npos)
-            << converted.output;
+        const std::vector<std::vector<std::string>> runs = {
+            {"-i", "sfz", "-d", "fresh", "rock.drumkit"},
+            {"-r", "-i", "sfz", "-d", "recovering", "rock.drumkit"},
+            {"-i", "hydrogen", "-d", "fresh", "rock.drumkit"},
+        };
+        for (const std::vector<std::string>& arguments : runs) {
+            const run_result converted = dir.run(arguments);
+            EXPECT_NE(converted.output.find(lines("o note 51 Ride Cymbal 1, layer 1 of 2: sample 'Ride'\n")),
+                      std::string::npos)
+                << arguments[arguments.size() - 3] << ":\n" << converted.output;
+        }
     }
 }
 
