@@ -14,10 +14,24 @@ bool font_wants(font_stream& stream, std::size_t sample)
     return stream.now == font_stream::state::waiting || stream.now == font_stream::state::writing;
 }
 
+// Small against the memory a run may take beyond its largest sample, large
+// against a drum sample: a kit's font leaves in a few writes.
+constexpr std::size_t font_stream_write_bytes = std::size_t{1} << 18;
+
 outcome failed(font_stream& stream)
 {
     stream.now = font_stream::state::failed;
+    stream.pending = std::string();
     return outcome::fatal;
+}
+
+outcome write_pending(font_stream& stream)
+{
+    if (write_part(stream.file, stream.pending.data(), stream.pending.size(), stream.settings) !=
+        publish_result::written)
+        return failed(stream);
+    stream.pending.clear();
+    return outcome::done;
 }
 
 // The head as it will be, with the sizes still open; its length depends on
@@ -43,8 +57,8 @@ outcome begin(font_stream& stream)
     }
     stream.now = font_stream::state::writing;
     const std::string head = placeholder_head(stream.kit_name);
-    if (write_part(stream.file, head.data(), head.size(), stream.settings) != publish_result::written)
-        return failed(stream);
+    stream.pending.reserve(font_stream_write_bytes);
+    stream.pending.assign(head);
     return outcome::done;
 }
 
@@ -91,14 +105,27 @@ outcome font_take_sample(font_stream& stream, std::size_t sample, const unsigned
     }
     if (stream.now != font_stream::state::writing)
         return outcome::done;
-    static const unsigned char zeros[sf2_point_bytes * sf2_min_sample_points + sf2_padding_bytes] = {};
     const std::size_t silence_bytes = sf2_point_bytes * std::size_t{sf2_sample_points(data_bytes)} - data_bytes +
                                       sf2_padding_bytes;
-    if (write_part(stream.file, data, data_bytes, stream.settings) != publish_result::written ||
-        write_part(stream.file, zeros, silence_bytes, stream.settings) != publish_result::written)
-        return failed(stream);
+    // A sample larger than what is held back goes on in its own write.
+    if (stream.pending.size() + data_bytes > font_stream_write_bytes && write_pending(stream) != outcome::done)
+        return outcome::fatal;
+    if (data_bytes >= font_stream_write_bytes) {
+        if (write_part(stream.file, data, data_bytes, stream.settings) != publish_result::written)
+            return failed(stream);
+    } else {
+        stream.pending.append(reinterpret_cast<const char*>(data), data_bytes);
+    }
+    stream.pending.append(silence_bytes, '\0');
     stream.samples.push_back(sample);
     return outcome::done;
+}
+
+outcome flush_font_stream(font_stream& stream)
+{
+    if (stream.now != font_stream::state::writing || stream.pending.empty())
+        return outcome::done;
+    return write_pending(stream);
 }
 
 void drop_font_stream(font_stream& stream)
@@ -106,6 +133,7 @@ void drop_font_stream(font_stream& stream)
     if (stream.now == font_stream::state::writing)
         drop_file(stream.file);
     stream.now = font_stream::state::failed;
+    stream.pending = std::string();
 }
 
 }  // namespace zeverive

@@ -63,6 +63,9 @@ struct font_stream {
     std::string kit_name;
     output_settings settings;
     output_file file;
+    // What is still to be written: the file leaves in writes of about
+    // font_stream_write_bytes, not two a sample.
+    std::string pending;
     std::vector<std::size_t> samples;  // taken, in kit order
     // The loudness of each sample the conversion passed, by its number:
     // only where the samples can't be read again by their number in the
@@ -91,6 +94,10 @@ bool font_wants_sample(font_stream& stream, std::size_t sample);
 // the file could not be made or written (its line is printed).
 outcome font_take_sample(font_stream& stream, std::size_t sample, const unsigned char* data,
                          std::uint32_t data_bytes);
+
+// Writes what the stream holds back; fatal: it could not be written (its
+// line is printed, the file dropped).
+outcome flush_font_stream(font_stream& stream);
 
 // Drops whatever the stream has written: the kit did not convert.
 void drop_font_stream(font_stream& stream);

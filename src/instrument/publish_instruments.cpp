@@ -217,6 +217,8 @@ publish_result publish_sf2(instrument_job& job)
                        host_error{0, "its samples are not the kit's mapped samples"}, settings);
         return publish_result::fatal;
     }
+    if (flush_font_stream(stream) != outcome::done)
+        return publish_result::fatal;
     if (!write_output_at(stream.file, 0, layout.head.data(), layout.head.size())) {
         const host_error error = stream.file.error;
         drop_font_stream(stream);
