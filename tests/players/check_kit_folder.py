@@ -540,11 +540,18 @@ def check_hydrogen_groove(folder, expected, scratch):
     """h2cli renders the groove, as a song of the kit's instruments: the
     instrument of each note is the one Hydrogen plays for it from MIDI with
     "Use output note as input note"."""
+    hits = groove_hits(expected, takes_turns=True)
+    schedule = schedule_of(folder, expected, hits)
+    left = render_hydrogen_groove(folder, hits, schedule, scratch)
+    judge_mix("hydrogen", left, hits, schedule, expected, kit_samples(folder, expected))
+
+
+def render_hydrogen_groove(folder, hits, schedule, scratch):
+    """h2cli's rendering of the hits as a song of the kit, its left channel;
+    the schedule's frames move to where the song's hits start."""
     h2cli = need("h2cli", "hydrogen")
     template = hydrogen_song_template()
     environment, name = install_for_h2cli(folder, scratch)
-    hits = groove_hits(expected, takes_turns=True)
-    schedule = schedule_of(folder, expected, hits)
     song = os.path.join(scratch, "groove.h2song")
     start_ms = write_groove_song(song, template, folder, name, hits, schedule)
     rendering = os.path.join(scratch, "groove.wav")
@@ -556,7 +563,7 @@ def check_hydrogen_groove(folder, expected, scratch):
     # schedule's by a fraction of a step.
     shift = (start_ms - schedule.hit_ms[0]) * RATE_HZ // 1000
     schedule.hit_frames = [frame + shift for frame in schedule.hit_frames]
-    judge_mix("hydrogen", left, hits, schedule, expected, kit_samples(folder, expected))
+    return left
 
 
 # ---- DrumGizmo ------------------------------------------------------------------
@@ -608,18 +615,12 @@ def drumgizmo_map(folder):
     return found, channels, channel_of
 
 
-def check_drumgizmo(folder, expected, scratch):
+def render_drumgizmo(folder, hits, schedule, scratch):
+    """DrumGizmo's rendering of the hits: one list of frames per kit channel,
+    in the kit's order of channels."""
     drumgizmo = need("drumgizmo", "drumgizmo")
-    found, channels, channel_of = drumgizmo_map(folder)
-    for note in set(found) | set(expected.notes()):
-        files = sorted({file for sample in found.get(note, []) for file in sample})
-        wanted = sorted({sound.file for sound in expected.sounds if sound.note == note})
-        if files != wanted:
-            raise Failure(f"midimap.xml: note {note} plays {files}, expected {wanted}")
-    print(f"ok: {len(found)} notes in the midimap as expected, {len(channels)} channels")
-
-    hits = groove_hits(expected, takes_turns=True)
-    schedule = schedule_of(folder, expected, hits)
+    channels = [channel.get("name")
+                for channel in ElementTree.parse(os.path.join(folder, "drumgizmo.xml")).getroot().find("channels")]
     midi = os.path.join(scratch, "hits.mid")
     signals.write_drum_midi(midi, [hit.note for hit in hits], schedule, velocities=[hit.velocity for hit in hits])
     prefix = os.path.join(scratch, "out")
@@ -635,7 +636,22 @@ def check_drumgizmo(folder, expected, scratch):
     status, output = run(command)
     if status != 0:
         raise Failure(f"drumgizmo failed (status {status}):\n{output}")
-    renderings = [signals.read_wav(f"{prefix}{name}-{index}.wav")[0] for index, name in enumerate(channels)]
+    return [signals.read_wav(f"{prefix}{name}-{index}.wav")[0] for index, name in enumerate(channels)]
+
+
+def check_drumgizmo(folder, expected, scratch):
+    need("drumgizmo", "drumgizmo")
+    found, channels, channel_of = drumgizmo_map(folder)
+    for note in set(found) | set(expected.notes()):
+        files = sorted({file for sample in found.get(note, []) for file in sample})
+        wanted = sorted({sound.file for sound in expected.sounds if sound.note == note})
+        if files != wanted:
+            raise Failure(f"midimap.xml: note {note} plays {files}, expected {wanted}")
+    print(f"ok: {len(found)} notes in the midimap as expected, {len(channels)} channels")
+
+    hits = groove_hits(expected, takes_turns=True)
+    schedule = schedule_of(folder, expected, hits)
+    renderings = render_drumgizmo(folder, hits, schedule, scratch)
     samples = kit_samples(folder, expected)
     hold = schedule.hold_ms * RATE_HZ // 1000
 
@@ -675,11 +691,11 @@ def check_drumgizmo(folder, expected, scratch):
 
 # ---- FluidSynth -----------------------------------------------------------------
 
-def check_fluidsynth(folder, expected, scratch, channel=signals.DRUM_CHANNEL):
+def render_fluidsynth(folder, hits, schedule, scratch, channel=signals.DRUM_CHANNEL):
+    """FluidSynth's rendering of the hits with the folder's SoundFont, its
+    left channel."""
     fluidsynth = need("fluidsynth", "fluidsynth")
     font = only_file_ending(folder, ".sf2")
-    hits = groove_hits(expected, takes_turns=False)
-    schedule = schedule_of(folder, expected, hits)
     midi = os.path.join(scratch, "hits.mid")
     signals.write_drum_midi(midi, [hit.note for hit in hits], schedule, channel,
                             velocities=[hit.velocity for hit in hits])
@@ -689,7 +705,13 @@ def check_fluidsynth(folder, expected, scratch, channel=signals.DRUM_CHANNEL):
     # Refused, it plays its own General MIDI font instead: that must not pass.
     if status != 0 or "Failed to load" in output or "error" in output.lower():
         raise Failure(f"fluidsynth did not take {font} (status {status}):\n{output}")
-    left = signals.read_wav(rendering)[0]
+    return signals.read_wav(rendering)[0]
+
+
+def check_fluidsynth(folder, expected, scratch, channel=signals.DRUM_CHANNEL):
+    hits = groove_hits(expected, takes_turns=False)
+    schedule = schedule_of(folder, expected, hits)
+    left = render_fluidsynth(folder, hits, schedule, scratch, channel)
     judge_mix(f"fluidsynth on MIDI channel {channel + 1}", left, hits, schedule, expected,
               kit_samples(folder, expected), signals.fluidsynth_low_pass)
 
@@ -705,10 +727,17 @@ def check_timidity(folder, expected, scratch):
     """The configuration the tool writes, run as README says: from inside the
     folder. Where the system has a General MIDI set of its own, a note the
     kit lacks must stay silent all the same."""
-    timidity = need("timidity", "timidity")
-    config = only_file_ending(folder, ".cfg")
     hits = groove_hits(expected, takes_turns=False)
     schedule = schedule_of(folder, expected, hits)
+    left = render_timidity(folder, hits, schedule, scratch)
+    judge_mix("timidity", left, hits, schedule, expected, kit_samples(folder, expected))
+
+
+def render_timidity(folder, hits, schedule, scratch):
+    """TiMidity++'s rendering of the hits with the folder's configuration,
+    from inside the folder."""
+    timidity = need("timidity", "timidity")
+    config = only_file_ending(folder, ".cfg")
     midi = os.path.join(scratch, "hits.mid")
     signals.write_drum_midi(midi, [hit.note for hit in hits], schedule, velocities=[hit.velocity for hit in hits])
     rendering = os.path.join(scratch, "out.wav")
@@ -718,8 +747,7 @@ def check_timidity(folder, expected, scratch):
                          cwd=folder)
     if status != 0 or not os.path.isfile(rendering) or "bad patch option" in output:
         raise Failure(f"timidity failed (status {status}):\n{output}")
-    left = signals.read_wav(rendering)[0]
-    judge_mix("timidity", left, hits, schedule, expected, kit_samples(folder, expected))
+    return signals.read_wav(rendering)[0]
 
 
 # ---- SFZ ------------------------------------------------------------------------
