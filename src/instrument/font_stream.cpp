@@ -16,7 +16,7 @@ bool font_wants(font_stream& stream, std::size_t sample)
 
 // Small against the memory a run may take beyond its largest sample, large
 // against a drum sample: a kit's font leaves in a few writes.
-constexpr std::size_t font_stream_write_bytes = std::size_t{1} << 18;
+constexpr std::size_t font_stream_write_bytes = std::size_t{1} << 17;
 
 outcome failed(font_stream& stream)
 {

@@ -13,16 +13,12 @@ publish_result report_fatal(event_id failure, const std::string& path, const hos
     return publish_result::fatal;
 }
 
-}  // namespace
-
-publish_result begin_file(const std::string& directory, const std::string& name,
-                          output_file& file, const output_settings& settings)
+// Every way of creating and finishing a file refuses a name that is taken,
+// so a name the caller has just found free needs no second look.
+publish_result begin_free_name(const std::string& directory, const std::string& name,
+                               output_file& file, const output_settings& settings)
 {
     const std::string path = join_path(directory, name);
-    if (path_exists(path)) {
-        report_existing(path, settings);
-        return publish_result::exists;
-    }
     switch (create_output_file(directory, name, file)) {
     case create_result::created:
         return publish_result::written;
@@ -33,6 +29,19 @@ publish_result begin_file(const std::string& directory, const std::string& name,
         break;
     }
     return report_fatal(event_id::file_not_made, path, file.error, settings);
+}
+
+}  // namespace
+
+publish_result begin_file(const std::string& directory, const std::string& name,
+                          output_file& file, const output_settings& settings)
+{
+    const std::string path = join_path(directory, name);
+    if (path_exists(path)) {
+        report_existing(path, settings);
+        return publish_result::exists;
+    }
+    return begin_free_name(directory, name, file, settings);
 }
 
 publish_result write_part(output_file& file, const void* data, std::size_t bytes,
@@ -71,12 +80,12 @@ void drop_file(output_file& file)
     abandon_output(file);
 }
 
-publish_result publish_file(const std::string& directory, const std::string& name,
-                            const std::function<parts_result(output_file&)>& write_parts,
-                            const output_settings& settings)
+namespace {
+
+publish_result publish_begun(publish_result begun, output_file& file,
+                             const std::function<parts_result(output_file&)>& write_parts,
+                             const output_settings& settings)
 {
-    output_file file;
-    const publish_result begun = begin_file(directory, name, file, settings);
     if (begun != publish_result::written)
         return begun;
     switch (write_parts(file)) {
@@ -92,6 +101,24 @@ publish_result publish_file(const std::string& directory, const std::string& nam
         return publish_result::not_written;
     }
     return end_file(file, settings);
+}
+
+}  // namespace
+
+publish_result publish_file(const std::string& directory, const std::string& name,
+                            const std::function<parts_result(output_file&)>& write_parts,
+                            const output_settings& settings)
+{
+    output_file file;
+    return publish_begun(begin_file(directory, name, file, settings), file, write_parts, settings);
+}
+
+publish_result publish_to_free_name(const std::string& directory, const std::string& name,
+                                    const std::function<parts_result(output_file&)>& write_parts,
+                                    const output_settings& settings)
+{
+    output_file file;
+    return publish_begun(begin_free_name(directory, name, file, settings), file, write_parts, settings);
 }
 
 }  // namespace zeverive

@@ -41,4 +41,11 @@ publish_result publish_file(const std::string& directory, const std::string& nam
                             const std::function<parts_result(output_file&)>& write_parts,
                             const output_settings& settings);
 
+// publish_file for a name the caller has just found free: no look of its
+// own, the file system refuses the name if something came there since
+// (reported as exists).
+publish_result publish_to_free_name(const std::string& directory, const std::string& name,
+                                    const std::function<parts_result(output_file&)>& write_parts,
+                                    const output_settings& settings);
+
 }  // namespace zeverive

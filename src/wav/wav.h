@@ -30,7 +30,8 @@ bool allocate_sample_buffer(sample_buffer& buffer, std::uint32_t data_bytes);
 
 // Writes the header before the buffer's data and publishes the whole as
 // `name` in `directory`, complete or absent: written, exists, interrupted
-// or fatal (each but written with its line printed).
+// or fatal (each but written with its line printed). The caller has just
+// found the name free.
 publish_result write_wav(const std::string& directory, const std::string& name,
                          sample_buffer& buffer, const output_settings& settings);
 

@@ -18,7 +18,7 @@ publish_result write_wav(const std::string& directory, const std::string& name,
     const auto header = wav_header(buffer.data_bytes);
     std::memcpy(buffer.bytes.get(), header.data(), header.size());
     // Header and data in one write.
-    return publish_file(
+    return publish_to_free_name(
         directory, name,
         [&buffer](output_file& file) {
             return write_output(file, buffer.bytes.get(), wav_header_bytes + buffer.data_bytes)
