@@ -8,8 +8,6 @@ const page = {
     worker: null,
     requests: new Map(),
     nextRequest: 1,
-    knowsTestMode: false,
-    knowsCodePages: false,
     kits: [],          // the kits chosen, sorted by path
     generation: 0,     // bumped by every new choice; older runs are dropped
     converted: false,  // the last conversion's files are in page.output
@@ -317,7 +315,7 @@ function startCodePage() {
 }
 
 function chosenCodePage() {
-    return page.knowsCodePages ? element('code-page').value : 'utf-8';
+    return element('code-page').value;
 }
 
 // The options of a run: with formats, as `zeverive -i FORMATS`; without, as
@@ -333,29 +331,10 @@ function folderOptions() {
     const codePage = chosenCodePage();
     if (codePage !== 'utf-8')
         options.push('-c', codePage);
-    const recover = page.knowsTestMode && element('recover').checked;
+    const recover = element('recover').checked;
     if (recover)
         options.push('-r');
     return { formats, options, codePage, recover };
-}
-
-// Each kit's sample names as its folder reads them in the code page: the
-// listing prints stored names as 1.0 read them, so a plain listing gives
-// their bytes and the tool's own tables read them.
-async function namesInCodePage(codePage, recover, kits) {
-    const listing = await runTool(['-l', ...(recover ? ['-r'] : []), ...kitArguments(kits)], kits);
-    const stored = [];
-    const byPath = new Map();
-    for (const section of splitRun(listing.log).kits) {
-        const fields = section.lines.map(byteFields).filter((line) => line.length === 4).map((line) => line[0]);
-        byPath.set(section.path, { first: stored.length, count: fields.length });
-        stored.push(...fields);
-    }
-    const reply = await ask({ type: 'names', codePage, names: stored });
-    const names = new Map();
-    for (const [path, { first, count }] of byPath)
-        names.set(path, reply.names.slice(first, first + count));
-    return names;
 }
 
 const kitArguments = (kits) => ['--', ...kits.map((kit) => 'kits/' + kit.mountName)];
@@ -380,37 +359,31 @@ function conversionFinished() {
     document.body.dataset.conversions = String(Number(document.body.dataset.conversions || 0) + 1);
 }
 
-// The runs of a choice on its kits: the listing (with the names in the
-// chosen code page), the test and the conversion; null when a new choice
+// The runs of a choice on its kits: the listing, the test and the conversion; null when a new choice
 // came in between. blockers: names of folders taken before these kits.
-async function runChoice(kits, { formats, options, codePage, recover, phase, stale, blockers, progress }) {
+async function runChoice(kits, { formats, options, phase, stale, blockers, progress }) {
     const extra = {
         ...(page.noteMap !== null ? { noteMap: page.noteMap } : {}),
         ...(blockers && blockers.length ? { blockers: { folder: outputFolder, names: blockers } } : {}),
     };
     phase.name = 'listing';
-    const listing = await runTool(['-l', ...options, '-d', outputFolder, ...kitArguments(kits)], kits, extra);
+    const listing = listedRun(await runTool(['--json', '-l', ...options, '-d', outputFolder, ...kitArguments(kits)],
+        kits, extra));
     if (stale())
         return null;
-    // A note map the tool refuses would stop every run alike: its line
+    // A note map the tool refuses would stop every run alike: its event
     // says why, and the page goes on without it.
-    if (listing.status === 2 && page.noteMap !== null) {
-        const said = pageWords(decodeText(listing.log).split('\n')[0]).replace(noteMapPath, page.noteMapName);
+    if (listing.refusal && page.noteMap !== null) {
+        const said = refusalWords(listing.refusal).replace(noteMapPath, page.noteMapName);
         page.noteMap = null;
         element('note-map-name').textContent = 'Notes: guessed from the names.';
         throw new Error(said);
     }
-    const names = codePage === 'utf-8' ? null : await namesInCodePage(codePage, recover, kits);
+    phase.name = 'testing';
+    setStatus('Testing the kits…', null);
+    const testing = await runTool(['-t', ...kitArguments(kits)], kits);
     if (stale())
         return null;
-    let testing = null;
-    if (page.knowsTestMode) {
-        phase.name = 'testing';
-        setStatus('Testing the kits…', null);
-        testing = await runTool(['-t', ...kitArguments(kits)], kits);
-        if (stale())
-            return null;
-    }
     phase.name = 'converting';
     const kitBytes = kits.reduce((sum, kit) => sum + kit.size, 0);
     const showProgress = progress || ((fraction) => setStatus('Converting…', fraction));
@@ -422,7 +395,7 @@ async function runChoice(kits, { formats, options, codePage, recover, phase, sta
         (fraction) => { if (!stale()) showProgress(fraction); });
     if (stale())
         return null;
-    return { listing, names, testing, conversion };
+    return { listing, testing, conversion };
 }
 
 // A folder at the top of the output: one kit's.
@@ -434,7 +407,6 @@ const isKitFolder = (entry) => entry.directory && /^[^/]+\/$/.test(entry.path);
 async function runKitByKit(kits, settings) {
     const totalBytes = kits.reduce((sum, kit) => sum + kit.size, 0);
     const done = { listing: [], testing: [], conversion: [] };
-    const names = new Map();
     let output = { files: new Map(), paths: [] };
     let doneBytes = 0;
     for (const kit of kits) {
@@ -453,8 +425,6 @@ async function runKitByKit(kits, settings) {
         if (runs.testing)
             done.testing.push(runs.testing);
         done.conversion.push(runs.conversion);
-        for (const [path, kitNames] of runs.names || [])
-            names.set(path, kitNames);
         output = joinedOutputs(output, runs.conversion.output);
         doneBytes += kit.size;
         // A run the tool broke off ends the choice, as it ends a run on all.
@@ -464,7 +434,7 @@ async function runKitByKit(kits, settings) {
     const conversion = joinedRuns(done.conversion);
     conversion.output = output;
     conversion.files = done.conversion.flatMap((run) => run.files);
-    return { listing: joinedRuns(done.listing), names: settings.codePage === 'utf-8' ? null : names,
+    return { listing: joinedListings(done.listing),
              testing: done.testing.length ? joinedRuns(done.testing) : null, conversion };
 }
 
@@ -500,10 +470,10 @@ async function convert(chosenAt = performance.now()) {
         const runs = page.readInPage ? await runKitByKit(readable, settings) : await runChoice(readable, settings);
         if (!runs)
             return;
-        const { listing, names, testing, conversion } = runs;
+        const { listing, testing, conversion } = runs;
         page.output = conversion.output;
         page.converted = conversion.status >= 0;
-        const states = showKits(kits, listing, testing, conversion, names);
+        const states = showKits(kits, listing, testing, conversion);
         // Notes chosen on the page before this run hold for it too.
         for (const kit of readable)
             if (page.noteChanges.has(kit.path) && formats.length && page.converted)
@@ -607,10 +577,7 @@ function make(tag, properties = {}, ...children) {
     return node;
 }
 
-// names: each kit's sample names read in the chosen code page, by path;
-// null for the rule of 1.0, which the listing prints.
-function showKits(kits, listing, testing, conversion, names) {
-    const listed = sectionsByPath(listing);
+function showKits(kits, listing, testing, conversion) {
     const tested = testing ? sectionsByPath(testing) : new Map();
     const convertedKits = sectionsByPath(conversion);
     const waves = new Map(conversion.files.map((file) => [file.path, file]));
@@ -618,8 +585,8 @@ function showKits(kits, listing, testing, conversion, names) {
     list.replaceChildren();
     kits.forEach((kit, index) => {
         const toolPath = 'kits/' + kit.mountName;
-        list.append(kitCard(kit, index, listed.get(toolPath), tested.get(toolPath),
-                            convertedKits.get(toolPath), waves, names?.get(toolPath)));
+        list.append(kitCard(kit, index, listing.kits.get(toolPath), tested.get(toolPath),
+                            convertedKits.get(toolPath), waves));
     });
     return Array.from(list.children, (card) => card.dataset.state);
 }
@@ -655,12 +622,12 @@ function pageWords(line) {
         .replace(/; -r recovers (them|from there)$/, '');
 }
 
-function kitCard(kit, index, listed, tested, converted, waves, names) {
+// listed: the kit's samples as the listing gave them, their names read in
+// the run's code page.
+function kitCard(kit, index, listed, tested, converted, waves) {
     const id = `kit-${index + 1}`;
     const base = kit.path.slice(kit.path.lastIndexOf('/') + 1).replace(/\.drumkit$/i, '');
-    const samples = listed ? listedSamples(listed) : [];
-    if (names && names.length === samples.length)
-        samples.forEach((sample, i) => { sample.name = names[i]; });
+    const samples = listed || [];
     const folder = samples.length ? samples[0].file.split('/')[1] : null;
     kit.folder = folder;
     const card = make('article', { class: 'kit', id, 'aria-labelledby': `${id}-name` });
@@ -808,16 +775,17 @@ async function updateKitNotes(kit, stale) {
     // The kit's files are named in the run's code page: so are the new ones.
     if (codePage !== 'utf-8')
         options.push('-c', codePage);
-    if (page.knowsTestMode && element('recover').checked)
+    if (element('recover').checked)
         options.push('-r');
     const extra = { noteMap: kitNoteMap(kit), blockers: { folder: outputFolder, names: folderBlockers(kit.folder) } };
     setStatus(`Changing the notes of ${kit.folder}…`, null);
     await probeKits([kit]);
     if (page.readInPage && !(await handOver(kit, stale)))
         return;
-    const listing = await runTool(['-l', ...options, '-d', outputFolder, ...kitArguments([kit])], [kit], extra);
-    if (listing.status === 2)
-        throw new Error(pageWords(decodeText(listing.log).split('\n')[0]));
+    const listing = listedRun(await runTool(['--json', '-l', ...options, '-d', outputFolder, ...kitArguments([kit])],
+        [kit], extra));
+    if (listing.refusal)
+        throw new Error(refusalWords(listing.refusal));
     const made = await runTool(['-d', outputFolder, ...options, ...kitArguments([kit])], [kit],
         { outputDir: outputFolder, ...extra });
     if (page.readInPage)
@@ -827,7 +795,7 @@ async function updateKitNotes(kit, stale) {
     if (made.status < 0 || !made.output.paths.some((entry) => entry.path === kit.folder + '/'))
         throw new Error(`the tool did not write the instrument files of ${kit.folder} again`);
     page.output = withNewInstrumentFiles(page.output, kit.folder, made.output);
-    const samples = listedSamples(splitRun(listing.log).kits[0] || { lines: [] });
+    const samples = listing.kits.values().next().value || [];
     element(kit.cardId).querySelectorAll('tbody tr').forEach((row, index) => {
         const sample = samples[index];
         if (!sample)
@@ -1114,11 +1082,6 @@ async function start() {
     wire();
     try {
         page.worker = await startWorker();
-        const help = await runTool(['--help'], []);
-        page.knowsTestMode = knowsTestMode(decodeText(help.log));
-        element('recover-choice').hidden = !page.knowsTestMode;
-        page.knowsCodePages = knowsCodePages(decodeText(help.log));
-        element('code-page-choice').hidden = !page.knowsCodePages;
         startCodePage();
         page.timings.ready = performance.now();
         document.body.dataset.ready = 'true';

@@ -67,38 +67,68 @@ function testVerdict(kit) {
     return { intact: false, line: failureLine(lines) || '', notes };
 }
 
-// The samples a listing (-l) names: NAME, FILE, BYTES, SECONDS and, when
-// instrument files are asked for, the General MIDI note and its name.
-function listedSamples(kit) {
-    const samples = [];
-    for (const line of kit.lines) {
-        const fields = byteFields(line);
-        if (fields.length !== 4 && fields.length !== 5)
-            continue;
-        const sample = {
-            name: decodeText(fields[0]),
-            file: decodeText(fields[1]),
-            bytes: Number(decodeText(fields[2])),
-            seconds: decodeText(fields[3]),
-            note: null,
-        };
-        if (fields.length === 5) {
-            const note = /^(\d+) (.*)$/.exec(decodeText(fields[4]));
-            sample.note = note ? { number: Number(note[1]), name: note[2] } : { number: null, name: decodeText(fields[4]) };
+// The events of a run under --json: one JSON object a line, in UTF-8.
+function runEvents(bytes) {
+    return byteLines(bytes).filter((line) => line.length).map((line) => JSON.parse(strictUtf8.decode(line)));
+}
+
+// Control characters would break a table's cells: they show as the tool's
+// own listing shows them.
+const shownText = (text) => text.replace(/[\x00-\x1f\x7f]/g, '?');
+
+// A listed sample's note: the General MIDI note and its name, or the
+// listing's word where it has none.
+function listedNote(text) {
+    if (text === undefined)
+        return null;
+    const note = /^(\d+) (.*)$/.exec(text);
+    return note ? { number: Number(note[1]), name: note[2] } : { number: null, name: text };
+}
+
+// What a listing run (-l --json) gave: each kit's samples by the kit's path
+// (NAME, FILE, BYTES, SECONDS and, with instrument files asked for, the
+// note), the event of a command the tool refused, and the status.
+function listedRun(run) {
+    const kits = new Map();
+    let samples = null;
+    let refusal = null;
+    for (const event of runEvents(run.log)) {
+        if (event.event === 'kit_opened') {
+            samples = [];
+            kits.set(event.path, samples);
+        } else if (event.event === 'listed_sample' && samples) {
+            samples.push({ name: shownText(event.name), file: shownText(event.path), bytes: event.bytes,
+                           seconds: event.seconds, note: listedNote(event.note) });
+        } else if (event.status === 2) {
+            refusal = event;
         }
-        samples.push(sample);
     }
-    return samples;
+    return { kits, refusal, status: run.status };
 }
 
-// Whether the tool's help lists the test mode.
-function knowsTestMode(helpText) {
-    return /^\s*-t, --test\b/m.test(helpText);
+// Listings of one kit each, as one listing of them all.
+function joinedListings(listings) {
+    const kits = new Map();
+    for (const listing of listings)
+        for (const [path, samples] of listing.kits)
+            kits.set(path, samples);
+    return { kits, refusal: listings.map((listing) => listing.refusal).find(Boolean) || null,
+             status: worstStatus(listings) };
 }
 
-// Whether the tool's help lists the choice of the kits' code page.
-function knowsCodePages(helpText) {
-    return /^\s*-c, --code-page\b/m.test(helpText);
+// Why the tool refused a run, in the page's words.
+function refusalWords(event) {
+    switch (event.event) {
+    case 'note_map_too_large':
+        return `can't read the note map '${event.path}': it is larger than 1 MiB.`;
+    case 'note_map_unread':
+        return `can't read the note map '${event.path}': ${event.reason}.`;
+    case 'note_map_bad_line':
+        return `the note map '${event.path}', line ${event.line}: a note (0 to 127 or a General MIDI drum name), ` +
+               'a blank and a pattern expected.';
+    default:
+        return event.message || `the tool refused the run (${event.event})`;
+    }
 }
 
 // From the mildest: every kit converted, some not completely, the run
@@ -127,7 +157,10 @@ function joinedRuns(runs) {
         log.set(newline, at + line.length);
         at += line.length + 1;
     }
+    return { status: worstStatus(runs), log, messages: runs.flatMap((run) => run.messages || []) };
+}
+
+function worstStatus(runs) {
     const severity = (status) => Math.max(0, statusSeverity.indexOf(status));
-    const status = runs.reduce((worst, run) => (severity(run.status) > severity(worst) ? run.status : worst), 0);
-    return { status, log, messages: runs.flatMap((run) => run.messages || []) };
+    return runs.reduce((worst, run) => (severity(run.status) > severity(worst) ? run.status : worst), 0);
 }
