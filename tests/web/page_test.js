@@ -422,6 +422,7 @@ function readCards(page) {
             path: card.dataset.path,
             state: card.dataset.state,
             stateLine: card.querySelector('.state')?.textContent,
+            verdict: card.querySelector('.verdict')?.textContent ?? null,
             log: card.querySelector('details pre')?.textContent ?? null,
             headers: Array.from(card.querySelectorAll('thead th'), (cell) => cell.textContent),
             rows: Array.from(card.querySelectorAll('tbody tr'), (row) => ({
@@ -498,6 +499,7 @@ async function conversionCase(options, browser) {
     fs.renameSync(path.join(kits.native, 'zeverive-kits'), path.join(kits.native, 'with formats'));
     const listed = sections(listing.stdout);
     const converted = sections(conversion.stdout);
+    const tested = sections(run(options.zeverive, ['-t', ...kitArgs], kits.native).stdout);
 
     for (const card of cards) {
         const toolPath = 'kits/' + card.path;
@@ -506,6 +508,12 @@ async function conversionCase(options, browser) {
         assert.equal(card.log, nativeLog.map(decodeName).join('\n'), `the log of ${card.path}`);
         const completed = nativeLog.some((line) => decodeName(line) === '+ kit completely converted.');
         assert.equal(card.state, completed ? 'converted' : 'failed', `the state of ${card.path}`);
+        // The verdict is the native test's: intact, or its first line that
+        // is neither a count, a sample nor a note, in the page's words.
+        const testLines = tested.get(toolPath).slice(1).map(decodeName);
+        const verdictLine = testLines.includes('+ kit is intact.') ? 'kit is intact.'
+            : testLines.find((line) => !/^(\+ |-> |o |--> )/.test(line)).replace(/\x07/g, '').replace(/^- /, '');
+        assert.equal(card.verdict, `Test: ${verdictLine}`, `the verdict of ${card.path}`);
 
         const expected = [];
         const writtenKeys = [];
@@ -736,16 +744,24 @@ async function dropCase(options, browser) {
 
     // A kit that converts but has a sample past its count is damaged, not
     // converted, and the way to that sample is the page's, not -r.
-    await choose(page, [damagedKit(options, 'count-one-too-low')]);
+    const damagedFile = damagedKit(options, 'count-one-too-low');
+    await choose(page, [damagedFile]);
     const damaged = await page.evaluate(() => ({
         state: document.querySelector('article.kit').dataset.state,
         words: Array.from(document.querySelectorAll('article.kit > p'), (line) => line.textContent),
+        notes: Array.from(document.querySelectorAll('article.kit > p.note'), (line) => line.textContent),
     }));
     assert.equal(damaged.state, 'damaged');
     assert.ok(damaged.words.includes(
         "Damaged: 1 sample beyond the kit's count is not in the zip. Tick Recover damaged kits to get it."),
         `the damaged kit says ${JSON.stringify(damaged.words)}`);
     assert.ok(damaged.words.includes('Test: kit is damaged!'));
+    // The test's notes are the native -t's, in the page's words.
+    const nativeTest = sections(run(options.zeverive, ['-t', '--', path.basename(damagedFile)], path.dirname(damagedFile)).stdout);
+    const nativeNotes = nativeTest.get(path.basename(damagedFile)).map(decodeName).filter((line) => line.startsWith('o '))
+        .map((line) => line.slice(2).replace(/; -r recovers them$/, ''));
+    assert.ok(nativeNotes.length >= 2, 'the native test gave the damaged kit no notes');
+    assert.deepEqual(damaged.notes, nativeNotes, 'the damaged kit\'s notes are not the test\'s');
     assert.deepEqual(damaged.words.filter((line) => /(^|\s)-r\b|^(\+|-|o|->|-->) /.test(line)), []);
     assert.equal(await textOf(page, '#report'), '1 kit: 1 damaged');
     before = await conversionsDone(page);

@@ -381,7 +381,7 @@ async function runChoice(kits, { formats, options, phase, stale, blockers, progr
     }
     phase.name = 'testing';
     setStatus('Testing the kits…', null);
-    const testing = await runTool(['-t', ...kitArguments(kits)], kits);
+    const testing = testedRun(await runTool(['--json', '-t', ...kitArguments(kits)], kits));
     if (stale())
         return null;
     phase.name = 'converting';
@@ -422,8 +422,7 @@ async function runKitByKit(kits, settings) {
         if (!runs)
             return null;
         done.listing.push(runs.listing);
-        if (runs.testing)
-            done.testing.push(runs.testing);
+        done.testing.push(runs.testing);
         done.conversion.push(runs.conversion);
         output = joinedOutputs(output, runs.conversion.output);
         doneBytes += kit.size;
@@ -435,7 +434,7 @@ async function runKitByKit(kits, settings) {
     conversion.output = output;
     conversion.files = done.conversion.flatMap((run) => run.files);
     return { listing: joinedListings(done.listing),
-             testing: done.testing.length ? joinedRuns(done.testing) : null, conversion };
+             testing: joinedTests(done.testing), conversion };
 }
 
 // chosenAt: when the user chose the kits, for the timings.
@@ -578,14 +577,13 @@ function make(tag, properties = {}, ...children) {
 }
 
 function showKits(kits, listing, testing, conversion) {
-    const tested = testing ? sectionsByPath(testing) : new Map();
     const convertedKits = sectionsByPath(conversion);
     const waves = new Map(conversion.files.map((file) => [file.path, file]));
     const list = element('kits');
     list.replaceChildren();
     kits.forEach((kit, index) => {
         const toolPath = 'kits/' + kit.mountName;
-        list.append(kitCard(kit, index, listing.kits.get(toolPath), tested.get(toolPath),
+        list.append(kitCard(kit, index, listing.kits.get(toolPath), testing.kits.get(toolPath),
                             convertedKits.get(toolPath), waves));
     });
     return Array.from(list.children, (card) => card.dataset.state);
@@ -604,10 +602,8 @@ function kitState(converted, verdict, writtenSamples) {
     if (state.state === 'recovered')
         return { state: 'recovered', line: `Recovered: ${pageWords(state.line)}` };
     if (verdict && !verdict.intact) {
-        const more = verdict.notes.map((note) => /^o (\d+) more entr(?:y|ies) after the counted ones/.exec(note))
-            .find(Boolean);
-        const one = more && more[1] === '1';
-        const lost = more ? `${more[1]} sample${one ? '' : 's'}` : 'an unknown number of samples';
+        const one = verdict.more === 1;
+        const lost = verdict.more !== null ? `${verdict.more} sample${one ? '' : 's'}` : 'an unknown number of samples';
         return { state: 'damaged',
                  line: `Damaged: ${lost} beyond the kit's count ${one ? 'is' : 'are'} not in the zip. ` +
                        `Tick Recover damaged kits to get ${one ? 'it' : 'them'}.` };
@@ -643,7 +639,7 @@ function kitCard(kit, index, listed, tested, converted, waves) {
         card.append(make('p', { class: 'state failed' }, `Failed: ${kit.unreadable}`));
         return card;
     }
-    const verdict = tested ? testVerdict(tested) : null;
+    const verdict = tested || null;
     const isOwnSample = (path) => path.startsWith(folder + '/') && /\.wav$/i.test(path);
     const writtenSamples = folder ? Array.from(waves.keys()).filter(isOwnSample).length : 0;
     const state = converted ? kitState(converted, verdict, writtenSamples)
@@ -652,9 +648,9 @@ function kitCard(kit, index, listed, tested, converted, waves) {
     card.append(make('p', { class: `state ${state.state}` }, state.line));
     if (verdict) {
         card.append(make('p', { class: `verdict ${verdict.intact ? 'intact' : 'damaged'}` },
-            `Test: ${pageWords(verdict.line)}`));
+            `Test: ${verdict.line}`));
         for (const note of verdict.notes)
-            card.append(make('p', { class: 'note' }, pageWords(note)));
+            card.append(make('p', { class: 'note' }, note));
     }
     if (writtenSamples) {
         const button = make('button', { type: 'button', class: 'kit-download', 'aria-label': `Download ${base}` },

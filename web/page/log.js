@@ -58,15 +58,6 @@ function conversionState(kit) {
     return { state: 'failed', line: failureLine(lines) || lines[lines.length - 1] || '' };
 }
 
-// The verdict of a test run (-t) on a kit, and the notes that came with it.
-function testVerdict(kit) {
-    const lines = kitText(kit);
-    const notes = lines.filter((line) => line.startsWith('o '));
-    if (lines.includes('+ kit is intact.'))
-        return { intact: true, line: '+ kit is intact.', notes };
-    return { intact: false, line: failureLine(lines) || '', notes };
-}
-
 // The events of a run under --json: one JSON object a line, in UTF-8.
 function runEvents(bytes) {
     return byteLines(bytes).filter((line) => line.length).map((line) => JSON.parse(strictUtf8.decode(line)));
@@ -89,21 +80,16 @@ function listedNote(text) {
 // (NAME, FILE, BYTES, SECONDS and, with instrument files asked for, the
 // note), the event of a command the tool refused, and the status.
 function listedRun(run) {
+    const events = runEvents(run.log);
     const kits = new Map();
-    let samples = null;
-    let refusal = null;
-    for (const event of runEvents(run.log)) {
-        if (event.event === 'kit_opened') {
-            samples = [];
-            kits.set(event.path, samples);
-        } else if (event.event === 'listed_sample' && samples) {
-            samples.push({ name: shownText(event.name), file: shownText(event.path), bytes: event.bytes,
-                           seconds: event.seconds, note: listedNote(event.note) });
-        } else if (event.status === 2) {
-            refusal = event;
-        }
-    }
-    return { kits, refusal, status: run.status };
+    for (const [path, kitEvents] of eventsByKit(events))
+        kits.set(path, kitEvents.filter((event) => event.event === 'listed_sample').map(listedSample));
+    return { kits, refusal: events.find((event) => event.status === 2) || null, status: run.status };
+}
+
+function listedSample(event) {
+    return { name: shownText(event.name), file: shownText(event.path), bytes: event.bytes,
+             seconds: event.seconds, note: listedNote(event.note) };
 }
 
 // Listings of one kit each, as one listing of them all.
@@ -114,6 +100,90 @@ function joinedListings(listings) {
             kits.set(path, samples);
     return { kits, refusal: listings.map((listing) => listing.refusal).find(Boolean) || null,
              status: worstStatus(listings) };
+}
+
+// What a test run's events say of a kit, in the page's words: its notes,
+// and the lines that tell what is wrong with it.
+const testNotes = {
+    kit_head_found: (event) => `kit head found at byte ${event.offset}`,
+    count_passed_over: () => 'the count is passed over: the entries decide',
+    bytes_after_count: (event) => `${event.bytes} bytes after the last counted entry`,
+    joined_kit: (event) => `another kit's head at byte ${event.offset}: its entries follow`,
+    // The tool's hint at -r is left out: the page has its own way to them.
+    more_entries: (event) => `${event.count} more entries after the counted ones`,
+    reason: (event) => `reason: ${event.reason}`,
+};
+const testFailures = {
+    damage: (event) => (event.offset === 0 ? `damage at byte 0: ${event.bytes} bytes before the kit's head`
+        : event.next_offset !== undefined
+            ? `damage at byte ${event.offset}: ${event.bytes} bytes hold no entry; the next entry stands at byte ${event.next_offset}`
+            : `damage at byte ${event.offset}: ${event.bytes} bytes to the end of the file hold no entry`),
+    sample_cut: (event) => `the file ends inside the sample at byte ${event.offset}`,
+    entries_missing: (event) => (event.missing === null ? "an unknown number of the count's entries not found"
+        : `${event.missing} of the count's ${event.count} entries not found`),
+    not_a_kit: () => 'not a .drumkit file!',
+    too_many_samples: () => 'too many samples! file must be corrupt!',
+    sample_too_long: (event) => `sample too long! (> ${event.limit} bytes). skipping file.`,
+    cut_short: () => 'unexpected end of file! file must be corrupt!',
+    out_of_memory: () => 'out of memory!',
+    sample_abandoned: (event) => `read error inside the sample at byte ${event.offset}: sample abandoned`,
+    verdict: (event) => (event.intact ? null : 'kit is damaged!'),
+};
+
+// A kit's verdict from its events in a test run (-t --json): intact or not,
+// the first line that says what is wrong, its notes, and how many entries
+// follow the counted ones (null when none are said to).
+function kitVerdict(events) {
+    const verdict = { intact: false, line: '', notes: [], more: null };
+    for (const event of events) {
+        if (event.event === 'verdict' && event.intact)
+            verdict.intact = true;
+        if (event.event === 'more_entries')
+            verdict.more = event.count;
+        const note = testNotes[event.event];
+        if (note)
+            verdict.notes.push(note(event));
+        const failure = testFailures[event.event] && testFailures[event.event](event);
+        if (failure && !verdict.line)
+            verdict.line = failure;
+    }
+    if (verdict.intact)
+        verdict.line = 'kit is intact.';
+    return verdict;
+}
+
+// What a test run (-t --json) gave: each kit's verdict by the kit's path.
+function testedRun(run) {
+    const kits = new Map();
+    for (const [path, events] of eventsByKit(runEvents(run.log)))
+        kits.set(path, kitVerdict(events));
+    return { kits, status: run.status };
+}
+
+// Tests of one kit each, as one test of them all.
+function joinedTests(tests) {
+    const kits = new Map();
+    for (const test of tests)
+        for (const [path, verdict] of test.kits)
+            kits.set(path, verdict);
+    return { kits, status: worstStatus(tests) };
+}
+
+// Each kit's events, from its kit_opened to its kit_end, by the kit's path.
+function eventsByKit(events) {
+    const kits = new Map();
+    let current = null;
+    for (const event of events) {
+        if (event.event === 'kit_opened') {
+            current = [];
+            kits.set(event.path, current);
+        }
+        if (current)
+            current.push(event);
+        if (event.event === 'kit_end')
+            current = null;
+    }
+    return kits;
 }
 
 // Why the tool refused a run, in the page's words.
