@@ -480,20 +480,6 @@ async function run(request) {
                       directory ? { path, directory } : { path })) });
 }
 
-// Stored names read in a code page by the tool's own tables, in a module
-// of their own that never runs main: the one that ran has ended.
-async function namesInCodePage(request) {
-    const module = await createZeverive({ noInitialRun: true, printErr: () => {} });
-    return request.names.map((bytes) => {
-        const at = module._malloc(Math.max(1, bytes.length));
-        module.HEAPU8.set(bytes, at);
-        const read = module.ccall('zeverive_name_in_code_page', 'string', ['number', 'number', 'string'],
-            [at, bytes.length, request.codePage]);
-        module._free(at);
-        return read;
-    });
-}
-
 self.onmessage = async (event) => {
     const request = event.data;
     try {
@@ -514,9 +500,6 @@ self.onmessage = async (event) => {
         case 'release':
             heldKits.clear();
             postMessage({ type: 'released', id: request.id });
-            break;
-        case 'names':
-            postMessage({ type: 'names', id: request.id, names: await namesInCodePage(request) });
             break;
         default:
             throw new Error('unknown request ' + request.type);
