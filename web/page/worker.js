@@ -38,11 +38,16 @@ function growFilesByDoubling(module) {
 
 // WORKERFS asks the browser for every read on its own, and each ask costs
 // about as much as reading a megabyte: the SoundFont's reads of 1 MB ran at
-// a third of the speed of large ones. A read that follows the last one on
-// the same file gets the next 16 MB at once; the reads of a listing, which
-// jump from head to head, get just what they ask for. The bytes go into
-// the module's memory as bytes (its HEAP8 is signed: a copy into it from an
-// unsigned array would convert each byte).
+// a third of the speed of large ones. Reads in order (from the start, or on
+// from the last such read or past the end of what was read ahead) read
+// ahead, twice as far each time, up to 16 MB. A read elsewhere gets just
+// what it asks for and leaves what was read ahead: the tool looks at the
+// next entry's head and comes back, and a test, doing that for every
+// sample, read its kit twice over when each look replaced the 16 MB read
+// ahead. Reads that go on in order from such a read for a third time are
+// reading in order there. The bytes go into the module's memory as bytes
+// (its HEAP8 is signed: a copy into it from an unsigned array would
+// convert each byte).
 const readAheadBytes = 16 * 1024 * 1024;
 const blobReader = new FileReaderSync();
 
@@ -94,22 +99,31 @@ function readAhead(module) {
             done = Math.min(wanted, cached.bytes.length - from);
             target.set(cached.bytes.subarray(from, from + done));
         }
+        const reading = stream.reading || (stream.reading = { end: 0, aheadBytes: 0, asideEnd: -1, asideReads: 0 });
+        if (done === 0 && position !== reading.end) {
+            reading.asideReads = position === reading.asideEnd ? reading.asideReads + 1 : 0;
+            if (reading.asideReads >= 2) {
+                reading.end = position;
+                reading.aheadBytes = 0;
+            }
+        }
+        const inOrder = done > 0 || position === reading.end;
         if (done < wanted) {
             const at = position + done;
             const left = wanted - done;
-            if (stream.readEnd === position && left < readAheadBytes) {
-                const bytes = readBlob(blob, at, Math.min(blob.size, at + readAheadBytes));
+            if (inOrder)
+                reading.aheadBytes = Math.min(readAheadBytes, 2 * Math.max(reading.aheadBytes, left));
+            const bytes = readBlob(blob, at, inOrder ? Math.min(blob.size, at + Math.max(left, reading.aheadBytes)) : at + left);
+            if (inOrder && bytes.length > left)
                 stream.readAhead = { start: at, bytes };
-                const taken = Math.min(left, bytes.length);
-                target.set(bytes.subarray(0, taken), done);
-                done += taken;
-            } else {
-                const bytes = readBlob(blob, at, at + left);
-                target.set(bytes, done);
-                done += bytes.length;
-            }
+            const taken = Math.min(left, bytes.length);
+            target.set(bytes.subarray(0, taken), done);
+            done += taken;
         }
-        stream.readEnd = position + done;
+        if (inOrder)
+            reading.end = position + done;
+        else
+            reading.asideEnd = position + done;
         return done;
     };
 }
