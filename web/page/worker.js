@@ -40,15 +40,16 @@ function growFilesByDoubling(module) {
 // about as much as reading a megabyte: the SoundFont's reads of 1 MB ran at
 // a third of the speed of large ones. Reads in order (from the start, or on
 // from the last such read or past the end of what was read ahead) read
-// ahead, twice as far each time, up to 16 MB. A read elsewhere gets just
-// what it asks for and leaves what was read ahead: the tool looks at the
-// next entry's head and comes back, and a test, doing that for every
-// sample, read its kit twice over when each look replaced the 16 MB read
-// ahead. Reads that go on in order from such a read for a third time are
-// reading in order there. The bytes go into the module's memory as bytes
-// (its HEAP8 is signed: a copy into it from an unsigned array would
-// convert each byte).
+// ahead, twice as far each time, up to 16 MB. A read elsewhere gets 64 KB
+// at least (as dear as a few bytes, and a head is read in several parts),
+// kept apart from what was read ahead: the tool looks at the next entry's
+// head and comes back, and a test, doing that for every sample, read its
+// kit twice over when each look replaced the 16 MB read ahead. Reads that
+// go on past such a read for a third time are reading in order there. The
+// bytes go into the module's memory as bytes (its HEAP8 is signed: a copy
+// into it from an unsigned array would convert each byte).
 const readAheadBytes = 16 * 1024 * 1024;
+const asideBytes = 64 * 1024;
 const blobReader = new FileReaderSync();
 
 function readBlob(blob, start, end) {
@@ -83,6 +84,17 @@ function readPieces(kit, position, target) {
     }
 }
 
+// What a read earlier kept has for one at `position`: copied into `target`,
+// and how many bytes.
+function fromRead(kept, position, target) {
+    if (!kept || position < kept.start || position >= kept.start + kept.bytes.length)
+        return 0;
+    const from = position - kept.start;
+    const bytes = Math.min(target.length, kept.bytes.length - from);
+    target.set(kept.bytes.subarray(from, from + bytes));
+    return bytes;
+}
+
 function readAhead(module) {
     module.FS.filesystems.WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
         const blob = stream.node.contents;
@@ -92,38 +104,34 @@ function readAhead(module) {
             readPieces(blob, position, target);
             return wanted;
         }
-        let done = 0;
-        const cached = stream.readAhead;
-        if (cached && position >= cached.start && position < cached.start + cached.bytes.length) {
-            const from = position - cached.start;
-            done = Math.min(wanted, cached.bytes.length - from);
-            target.set(cached.bytes.subarray(from, from + done));
-        }
-        const reading = stream.reading || (stream.reading = { end: 0, aheadBytes: 0, asideEnd: -1, asideReads: 0 });
-        if (done === 0 && position !== reading.end) {
-            reading.asideReads = position === reading.asideEnd ? reading.asideReads + 1 : 0;
+        const reading = stream.reading || (stream.reading = { end: 0, aheadBytes: 0, asideReads: 0 });
+        let done = fromRead(stream.readAhead, position, target);
+        const fromAside = done === 0 && (done = fromRead(stream.aside, position, target)) > 0;
+        const at = position + done;
+        const aside = stream.aside;
+        if (done < wanted && (done === 0 || fromAside) && position !== reading.end) {
+            reading.asideReads = aside && at === aside.start + aside.bytes.length ? reading.asideReads + 1 : 0;
             if (reading.asideReads >= 2) {
-                reading.end = position;
+                reading.end = at;
                 reading.aheadBytes = 0;
             }
         }
-        const inOrder = done > 0 || position === reading.end;
+        const inOrder = (done > 0 && !fromAside) || position === reading.end || at === reading.end;
         if (done < wanted) {
-            const at = position + done;
             const left = wanted - done;
             if (inOrder)
                 reading.aheadBytes = Math.min(readAheadBytes, 2 * Math.max(reading.aheadBytes, left));
-            const bytes = readBlob(blob, at, inOrder ? Math.min(blob.size, at + Math.max(left, reading.aheadBytes)) : at + left);
-            if (inOrder && bytes.length > left)
+            const bytes = readBlob(blob, at, Math.min(blob.size, at + Math.max(left, inOrder ? reading.aheadBytes : asideBytes)));
+            if (inOrder)
                 stream.readAhead = { start: at, bytes };
+            else
+                stream.aside = { start: at, bytes };
             const taken = Math.min(left, bytes.length);
             target.set(bytes.subarray(0, taken), done);
             done += taken;
         }
         if (inOrder)
             reading.end = position + done;
-        else
-            reading.asideEnd = position + done;
         return done;
     };
 }
