@@ -13,8 +13,10 @@ function outputCollector() {
     const files = new Map();
     return {
         add(message) {
-            files.set(message.path, { blob: message.blob, bytes: message.bytes, crc: message.crc,
-                                      wave: message.wave });
+            // A small file comes as its place in a Blob it shares with others.
+            const blob = message.at === undefined ? message.blob
+                : message.blob.slice(message.at, message.at + message.bytes, message.mediaType);
+            files.set(message.path, { blob, bytes: message.bytes, crc: message.crc, wave: message.wave });
         },
         finish(paths) {
             const kept = new Map();

@@ -40,7 +40,7 @@ function growFilesByDoubling(module) {
 // about as much as reading a megabyte: the SoundFont's reads of 1 MB ran at
 // a third of the speed of large ones. Reads in order (from the start, or on
 // from the last such read or past the end of what was read ahead) read
-// ahead, twice as far each time, up to 16 MB. A read elsewhere gets 64 KB
+// 16 MB ahead: a small kit comes in one read. A read elsewhere gets 64 KB
 // at least (as dear as a few bytes, and a head is read in several parts),
 // kept apart from what was read ahead: the tool looks at the next entry's
 // head and comes back, and a test, doing that for every sample, read its
@@ -104,24 +104,20 @@ function readAhead(module) {
             readPieces(blob, position, target);
             return wanted;
         }
-        const reading = stream.reading || (stream.reading = { end: 0, aheadBytes: 0, asideReads: 0 });
+        const reading = stream.reading || (stream.reading = { end: 0, asideReads: 0 });
         let done = fromRead(stream.readAhead, position, target);
         const fromAside = done === 0 && (done = fromRead(stream.aside, position, target)) > 0;
         const at = position + done;
         const aside = stream.aside;
         if (done < wanted && (done === 0 || fromAside) && position !== reading.end) {
             reading.asideReads = aside && at === aside.start + aside.bytes.length ? reading.asideReads + 1 : 0;
-            if (reading.asideReads >= 2) {
+            if (reading.asideReads >= 2)
                 reading.end = at;
-                reading.aheadBytes = 0;
-            }
         }
         const inOrder = (done > 0 && !fromAside) || position === reading.end || at === reading.end;
         if (done < wanted) {
             const left = wanted - done;
-            if (inOrder)
-                reading.aheadBytes = Math.min(readAheadBytes, 2 * Math.max(reading.aheadBytes, left));
-            const bytes = readBlob(blob, at, Math.min(blob.size, at + Math.max(left, inOrder ? reading.aheadBytes : asideBytes)));
+            const bytes = readBlob(blob, at, Math.min(blob.size, at + Math.max(left, inOrder ? readAheadBytes : asideBytes)));
             if (inOrder)
                 stream.readAhead = { start: at, bytes };
             else
@@ -275,7 +271,10 @@ function setAside(node, waveColumns) {
 // Files that did not spill go out together: a Blob costs the browser about
 // a millisecond whatever its size, and a kit has hundreds of small files.
 // They wait, readable as they were, until they come to this or the run
-// ends, and then go in one Blob, each file a slice of it.
+// ends, and then go in one Blob, each file a place in it (`at`) that the
+// page cuts out: a slice made here stopped the tool for about 2 ms, most
+// of the conversion of small kits, where the page cuts its slices while
+// the tool goes on.
 const batchBytes = 16 * 1024 * 1024;
 
 function sendBatch(batch, FS, root, send) {
@@ -284,9 +283,8 @@ function sendBatch(batch, FS, root, send) {
     const blob = new Blob(batch.nodes.map((node) => contentsOf(node, node.usedBytes)));
     let at = 0;
     for (const node of batch.nodes) {
-        const { mediaType: type, ...file } = node.pending;
-        node.setAside = { ...file, blob: blob.slice(at, at + file.bytes, type) };
-        at += file.bytes;
+        node.setAside = { ...node.pending, blob, at };
+        at += node.pending.bytes;
         node.pending = null;
         node.contents = null;
         if (node.named)
@@ -339,7 +337,8 @@ function passOnWrittenFiles(module, root, waveColumns, send) {
         const wanted = Math.max(0, Math.min(length, node.usedBytes - position));
         if (wanted > 0)
             new Uint8Array(buffer.buffer, buffer.byteOffset + offset, wanted)
-                .set(readBlob(node.setAside.blob, position, position + wanted));
+                .set(readBlob(node.setAside.blob, (node.setAside.at || 0) + position,
+                              (node.setAside.at || 0) + position + wanted));
         return wanted;
     };
     return () => sendBatch(batch, FS, root, send);
