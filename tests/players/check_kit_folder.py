@@ -306,6 +306,13 @@ def hydrogen_player_of(instruments):
     return first
 
 
+def hydrogen_environment(home):
+    """h2cli with a home of its own; its audio driver looks for a JACK
+    server first, and libjack would then try to start one and wait about
+    ten seconds for it: h2cli renders to a file and needs none."""
+    return dict(os.environ, HOME=home, JACK_NO_START_SERVER="1")
+
+
 def check_hydrogen(folder, expected, scratch):
     xmllint = need("xmllint", "libxml2-utils")
     h2cli = need("h2cli", "hydrogen")
@@ -344,7 +351,7 @@ def check_hydrogen(folder, expected, scratch):
         packed.add(folder, arcname=os.path.basename(os.path.normpath(folder)))
     home = os.path.join(scratch, "home")
     os.makedirs(home, exist_ok=True)
-    environment = dict(os.environ, HOME=home)
+    environment = hydrogen_environment(home)
     status, output = run([h2cli, "--check", package], environment)
     verdicts = [line for line in output.splitlines() if line.startswith("Provided drumkit")]
     if status != 0 or len(verdicts) != 1 or not verdicts[0].endswith("is valid"):
@@ -398,7 +405,7 @@ def install_for_h2cli(folder, scratch):
     home = os.path.join(scratch, "home")
     name = os.path.basename(os.path.normpath(folder))
     shutil.copytree(folder, os.path.join(home, ".hydrogen", "data", "drumkits", name))
-    return dict(os.environ, HOME=home), name
+    return hydrogen_environment(home), name
 
 
 def song_events(path):
