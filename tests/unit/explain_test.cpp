@@ -117,6 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "sample@160 sample@279 sample@418 end"},
         path_case{"40 junk bytes after the last counted entry", joined(build(three), pcm(20, 9)),
                   "sample@160 sample@279 sample@418 +empty@529 trailing@568 end"},
+        // Past the count, after an empty head, a head whose length runs past
+        // the end of the file is no entry cut short: junk reads so.
+        path_case{"an empty head and a head past the end of the file after the last counted entry",
+                  joined(joined(build(three), bytes(39, 0)), [] {
+                      bytes head(39, 'x');
+                      head[35] = 100;
+                      head[36] = head[37] = head[38] = 0;
+                      return joined(head, bytes(10, 5));
+                  }()),
+                  "sample@160 sample@279 sample@418 +empty@529 trailing@568 end"},
         path_case{"the last sample cut by the end of the file",
                   [] {
                       bytes content = build(three);
@@ -136,6 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "sample@160 sample@279 sample@418 end"},
         // The sample before a length above the limit is written, unchecked.
         path_case{"a length above the limit", with_byte(build(three), 279 + 38, 0x40),
+                  "sample@160?279 damage@279-418 sample@418 end"},
+        // A found head whose length is under 256 values and whose byte
+        // before the length is zero is still looked at.
+        path_case{"a length above the limit before a head with a zero byte ahead of its length",
+                  with_byte(build({.entries = {{"kick", pcm(40, 1)},
+                                               {"snare", pcm(50, 2)},
+                                               {"hat", pcm(36, 3), {}, {0x11, 0x22, 0}}}}),
+                            279 + 38, 0x40),
                   "sample@160?279 damage@279-418 sample@418 end"},
         path_case{"another file's bytes before the kit", joined(pcm(512, 7), build(three)),
                   "head@1024 sample@1184 sample@1303 sample@1442 end"},
@@ -181,6 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
         // data, so it is damage, not they.
         path_case{"a length raised into the entries after it", with_byte(build(five), 279 + 35, 130),
                   "sample@160 damage@279-418 sample@418 sample@529 sample@658 end"},
+        // A length raised past the end of the file over entries that chain
+        // on inside it: damage, not the last entry cut short.
+        path_case{"a length raised past the end of the file over the entries after it",
+                  with_byte(build(five), 279 + 37, 1),
+                  "sample@160?279 damage@279-418 sample@418 sample@529 sample@658 end"},
+        // 32 values are a long sample's, found after damage as well.
+        path_case{"a length above the limit before a sample of exactly 32 values",
+                  with_byte(build({.entries = {{"kick", pcm(40, 1)},
+                                               {"snare", pcm(50, 2)},
+                                               {"hat", pcm(32, 3)},
+                                               {"tom", pcm(45, 4)}}}),
+                            279 + 38, 0x40),
+                  "sample@160?279 damage@279-418 sample@418 sample@521 end"},
         // Bytes removed from the start of the next head: a head that stands
         // over the sample's end is the shifted one, and the sample stands
         // (unchecked, as damage follows it).
