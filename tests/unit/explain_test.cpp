@@ -231,6 +231,16 @@ INSTANTIATE_TEST_SUITE_P(
                       return content;
                   }(),
                   "sample@160 sample@279?418 damage@418-419 sample@419 end"},
+        // A kit's head with nothing but zeros after it holds no kit: past
+        // junk after the last entry it trails as the junk does.
+        path_case{"junk and a kit's head before zeros after the last entry",
+                  joined(joined(joined(build(three), pcm(30, 7)), [] {
+                             bytes head = build(three);
+                             head.resize(160);
+                             return head;
+                         }()),
+                         bytes(200, 0)),
+                  "sample@160 sample@279 sample@418 trailing@529 end"},
         path_case{"two kits joined", joined(build(three), build(three)),
                   "sample@160 sample@279 sample@418 kit@529 +sample@689 +sample@808 +sample@947 end"}),
     [](const testing::TestParamInfo<path_case>& param) {
