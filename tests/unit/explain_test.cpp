@@ -241,6 +241,27 @@ INSTANTIATE_TEST_SUITE_P(
                          }()),
                          bytes(200, 0)),
                   "sample@160 sample@279 sample@418 trailing@529 end"},
+        // Inside a sample the chain walked before damage, a head whose
+        // length runs to the end of the file, far past the sample's end:
+        // sound that says nothing against the sample, and no read error.
+        path_case{"a head reaching the end of the file inside a sample walked before damage",
+                  [] {
+                      bytes data = pcm(50, 2);
+                      data[1 + 35] = 0x37;  // 567 values from offset 319: the file's end
+                      data[1 + 36] = 0x02;
+                      data[1 + 37] = 0;
+                      data[1 + 38] = 0;
+                      return with_byte(build({.entries = {{"kick", pcm(40, 1)},
+                                                          {"snare", data},
+                                                          {"", {}, 0},
+                                                          {"hat", pcm(40, 3)},
+                                                          {"", {}, 0},
+                                                          {"tom", pcm(40, 4)},
+                                                          {"ride", pcm(40, 5)},
+                                                          {"long", pcm(300, 6)}}}),
+                                       734 + 38, 0x40);
+                  }(),
+                  "sample@160 sample@279 empty@418 sample@457 empty@576 sample@615?734 damage@734-853 sample@853 end"},
         path_case{"two kits joined", joined(build(three), build(three)),
                   "sample@160 sample@279 sample@418 kit@529 +sample@689 +sample@808 +sample@947 end"}),
     [](const testing::TestParamInfo<path_case>& param) {
