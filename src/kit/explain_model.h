@@ -217,6 +217,7 @@ struct explaining {
     std::int64_t kit_entries = 0;       // entries of the kit's own chain so far
     bool in_joined_kit = false;
     bool on_conversion_chain = true;  // no damage met yet: the path is the conversion's
+    std::int64_t weak_run_breaks_at = -1;  // where the last run of weak links followed on broke
     bool finished = false;
     explain_stats stats;
 };

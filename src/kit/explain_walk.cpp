@@ -207,6 +207,62 @@ bool long_or_kit(explaining& state, std::int64_t offset, read_head& next, bool& 
     return kit;
 }
 
+// Follows a run of weak links on from `offset` to where it lands: a long
+// head, a kit's head or the end of the file, with the links on the way
+// added to `run`; -1 where the chain breaks first (then `breaks_at` says
+// where). A kit may hold any number of empty or short entries in a row,
+// and while the conversion's chain runs on through them unbroken, no
+// search may take them apart.
+std::int64_t weak_run_landing(explaining& state, std::int64_t offset, std::vector<walked_link>& run,
+                              std::int64_t& breaks_at)
+{
+    const std::int64_t size = state.source.size_bytes;
+    read_head probe;
+    for (std::int64_t steps = 1; offset < size; ++steps) {
+        if (steps % 4096 == 0 && state.source.stop_requested && state.source.stop_requested())
+            break;
+        if (!read_at(state, offset, probe))
+            break;
+        const head_info head = classify_head(probe.bytes, probe.got, offset, size);
+        if (!weak(head.kind)) {
+            bool failed = false;
+            read_head next;
+            if (long_or_kit(state, offset, next, failed) && !failed)
+                return offset;
+            break;
+        }
+        run.push_back({offset, head, name_of(probe.bytes)});
+        offset = head.end;
+    }
+    if (offset == size)
+        return offset;
+    breaks_at = offset;
+    return -1;
+}
+
+// At the end of a long run of weak links: hands the run out where the
+// conversion's chain runs on through it unbroken; false where the search
+// must judge it. A run once followed to where it breaks is not followed
+// again from inside it, so that a long run costs one pass.
+bool settle_weak_run(explaining& state)
+{
+    if (!state.on_conversion_chain || state.in_joined_kit || state.at < state.weak_run_breaks_at)
+        return false;
+    std::vector<walked_link> run;
+    const std::int64_t landing = weak_run_landing(state, state.at, run, state.weak_run_breaks_at);
+    // The count must cover the run and the entry it lands on: where the
+    // chain runs past the count, the search weighs it.
+    const auto entries = static_cast<std::int64_t>(state.walked.size() + run.size()) + (landing < state.source.size_bytes ? 1 : 0);
+    if (landing < 0 || entries > state.counted_left)
+        return false;
+    state.walked.insert(state.walked.end(), run.begin(), run.end());
+    hand_out_walked(state);
+    state.at = landing;
+    state.reached = arrival::chained;
+    state.after_commit = {landing, arrival::chained};
+    return true;
+}
+
 // One step of the walk, or the search over a stretch where the chain breaks.
 void walk(explaining& state)
 {
@@ -256,6 +312,8 @@ void walk(explaining& state)
         state.reached = arrival::weak;
         return;
     }
+    if (weak(head.kind) && settle_weak_run(state))
+        return;
     search_stretch(state);
 }
 

@@ -75,12 +75,35 @@ bytes with_byte(bytes content, std::size_t at, unsigned char value)
 struct path_case {
     const char* what;
     bytes content;
-    const char* path;
+    std::string path;
 };
 
 void PrintTo(const path_case& c, std::ostream* out)
 {
     *out << c.what;
+}
+
+// A kick, `run` entries of `values` values each (empty ones for 0), a hat;
+// and the path its intact chain gives, an entry at a time.
+bytes weak_run_kit(int run, int values)
+{
+    kit content{.entries = {{"kick", pcm(40, 1)}}};
+    for (int i = 0; i < run; ++i)
+        content.entries.push_back(values == 0 ? entry{"", {}, 0} : entry{"s" + std::to_string(i), pcm(static_cast<std::size_t>(values), 2)});
+    content.entries.push_back({"hat", pcm(36, 3)});
+    return build(content);
+}
+
+std::string weak_run_path(int run, int values)
+{
+    std::int64_t offset = 160;
+    std::string text = "sample@160 ";
+    offset += 39 + 2 * 40;
+    for (int i = 0; i < run; ++i) {
+        text += (values == 0 ? "empty@" : "sample@") + std::to_string(offset) + " ";
+        offset += 39 + 2 * values;
+    }
+    return text + "sample@" + std::to_string(offset) + " end";
 }
 
 class explained_kits : public testing::TestWithParam<path_case> {};
@@ -112,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"", {}, 0},
                                      {"hat", pcm(36, 3)}}}),
                   "sample@160 empty@279 empty@318 empty@357 empty@396 sample@435 end"},
+        // However many empty or short entries stand in a row, a chain
+        // that runs on through them to the end is the conversion's own.
+        path_case{"40 empty entries in a row", weak_run_kit(40, 0), weak_run_path(40, 0)},
+        path_case{"30 short samples in a row", weak_run_kit(30, 10), weak_run_path(30, 10)},
         path_case{"a sample named like a kit's head",
                   build({.entries = {{"kick", pcm(40, 1)}, {"VRKN snare", pcm(50, 2)}, {"hat", pcm(36, 3)}}}),
                   "sample@160 sample@279 sample@418 end"},
