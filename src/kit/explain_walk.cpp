@@ -250,9 +250,10 @@ bool settle_weak_run(explaining& state)
         return false;
     std::vector<walked_link> run;
     const std::int64_t landing = weak_run_landing(state, state.at, run, state.weak_run_breaks_at);
-    // The count must cover the run and the entry it lands on: where the
-    // chain runs past the count, the search weighs it.
-    const auto entries = static_cast<std::int64_t>(state.walked.size() + run.size()) + (landing < state.source.size_bytes ? 1 : 0);
+    // The count must cover the run (the entry it lands on may stand past
+    // it, as a count one too low leaves it): where the run itself goes on
+    // past the count, the search weighs it.
+    const auto entries = static_cast<std::int64_t>(state.walked.size() + run.size());
     if (landing < 0 || entries > state.counted_left)
         return false;
     state.walked.insert(state.walked.end(), run.begin(), run.end());

@@ -83,18 +83,20 @@ void PrintTo(const path_case& c, std::ostream* out)
     *out << c.what;
 }
 
-// A kick, `run` entries of `values` values each (empty ones for 0), a hat;
-// and the path its intact chain gives, an entry at a time.
-bytes weak_run_kit(int run, int values)
+// A kick, `run` entries of `values` values each (empty ones for 0), a hat,
+// under a count `count_short_by` too low; and the path its chain gives, an
+// entry at a time.
+bytes weak_run_kit(int run, int values, int count_short_by = 0)
 {
     kit content{.entries = {{"kick", pcm(40, 1)}}};
+    content.sample_count = run + 3 - count_short_by;
     for (int i = 0; i < run; ++i)
         content.entries.push_back(values == 0 ? entry{"", {}, 0} : entry{"s" + std::to_string(i), pcm(static_cast<std::size_t>(values), 2)});
     content.entries.push_back({"hat", pcm(36, 3)});
     return build(content);
 }
 
-std::string weak_run_path(int run, int values)
+std::string weak_run_path(int run, int values, bool last_past_count = false)
 {
     std::int64_t offset = 160;
     std::string text = "sample@160 ";
@@ -103,7 +105,7 @@ std::string weak_run_path(int run, int values)
         text += (values == 0 ? "empty@" : "sample@") + std::to_string(offset) + " ";
         offset += 39 + 2 * values;
     }
-    return text + "sample@" + std::to_string(offset) + " end";
+    return text + (last_past_count ? "+" : "") + "sample@" + std::to_string(offset) + " end";
 }
 
 class explained_kits : public testing::TestWithParam<path_case> {};
@@ -139,6 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         // that runs on through them to the end is the conversion's own.
         path_case{"40 empty entries in a row", weak_run_kit(40, 0), weak_run_path(40, 0)},
         path_case{"30 short samples in a row", weak_run_kit(30, 10), weak_run_path(30, 10)},
+        // A count one too low leaves the last entry past it, and no more.
+        path_case{"40 empty entries in a row and a count one too low", weak_run_kit(40, 0, 1),
+                  weak_run_path(40, 0, true)},
         path_case{"a sample named like a kit's head",
                   build({.entries = {{"kick", pcm(40, 1)}, {"VRKN snare", pcm(50, 2)}, {"hat", pcm(36, 3)}}}),
                   "sample@160 sample@279 sample@418 end"},
