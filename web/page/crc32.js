@@ -1,9 +1,10 @@
 'use strict';
-// The CRC-32 of zip entries, worked out in the worker as each file the tool
-// writes is complete, while its bytes are still at hand.
+// The CRC-32 of zip entries. The module works it out on the bytes of each
+// write (web/module/crc32.cpp); this one takes the few bytes that are not
+// in its memory: those a write replaces, and files the page wrote itself.
 
 // Eight tables, for eight bytes a step ("slicing by 8"): twice as fast as a
-// byte a step, and a zip of a big kit is mostly its CRCs.
+// byte a step.
 const crcTables = (() => {
     const tables = new Uint32Array(8 * 256);
     for (let n = 0; n < 256; ++n) {

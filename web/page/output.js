@@ -1,8 +1,8 @@
 'use strict';
 // What the tool wrote, as the worker hands it over while a run goes on:
-// each file's Blob with its size, CRC and waveform, by its path in the
-// output folder, and the run's list of the folders and files it left
-// there. The page plays, zips and saves from this; the worker keeps none.
+// each file's Blob (cut here from the worker's) with its size, CRC and
+// waveform, by its path in the output folder, and the run's list of the
+// folders and files it left there. The page plays, zips and saves from this; the worker keeps none.
 //
 // An output: { files: Map(path -> { blob, bytes, crc, wave }),
 //              paths: [{ path, directory }] }, folders ending in "/".
@@ -13,9 +13,10 @@ function outputCollector() {
     const files = new Map();
     return {
         add(message) {
-            // A small file comes as its place in a Blob it shares with others.
-            const blob = message.at === undefined ? message.blob
-                : message.blob.slice(message.at, message.at + message.bytes, message.mediaType);
+            // A file comes as its places in Blobs it shares with others.
+            const cut = (part) => part.blob.slice(part.at, part.at + part.bytes, message.mediaType);
+            const blob = message.parts.length === 1 ? cut(message.parts[0])
+                : new Blob(message.parts.map(cut), { type: message.mediaType });
             files.set(message.path, { blob, bytes: message.bytes, crc: message.crc, wave: message.wave });
         },
         finish(paths) {

@@ -21,21 +21,6 @@ function byteCollector() {
     };
 }
 
-// MEMFS grows a file past 1 MB by an eighth at a time, copying it whole each
-// time: a SoundFont written in blocks of 1 MB costs its size squared. Doubling
-// copies each byte about twice.
-function growFilesByDoubling(module) {
-    module.FS.filesystems.MEMFS.expandFileStorage = function (node, wantedBytes) {
-        const capacity = node.contents ? node.contents.length : 0;
-        if (capacity >= wantedBytes)
-            return;
-        const contents = new Uint8Array(Math.max(wantedBytes, capacity * 2, 256));
-        if (node.usedBytes > 0)
-            contents.set(node.contents.subarray(0, node.usedBytes));
-        node.contents = contents;
-    };
-}
-
 // WORKERFS asks the browser for every read on its own, and each ask costs
 // about as much as reading a megabyte: the SoundFont's reads of 1 MB ran at
 // a third of the speed of large ones. Reads in order (from the start, or on
@@ -154,206 +139,264 @@ function watchReads(module, totalBytes, report) {
 //
 // The tool writes each file under a hidden name of its own, closes it, and
 // then renames it to the file's name, which it never opens for writing
-// again (src/platform). At the close the bytes leave the module's file
-// system for a Blob, which the browser may keep outside this worker, on
-// its disk, with what the page needs of them worked out on the way: the
-// CRC of the zip and the waveform. At the rename the file goes to the
-// page. The node keeps its size and reads from its Blob: the tool still
-// looks into files it wrote (a second kit of the same name compares its
-// samples with the folder's).
+// again (src/platform). Its bytes never go into the module's file system:
+// each write is copied from the module's memory into one buffer, used over
+// and over, and each time that holds 16 MB (and when the run ends) its
+// bytes go into one Blob, which the browser may keep outside this worker,
+// on its disk. A file is the list of its places in those Blobs (`parts`),
+// cut out by the page: a slice made here stopped the tool for about 2 ms,
+// most of the conversion of small kits. A fresh array for each file, grown
+// as it was written, cost more than the tool's own work, and a Blob for
+// each part as much again: the browser takes about a millisecond for each,
+// whatever its size, and a kit has hundreds of small files.
+//
+// On the way the page gets what it needs of a file: its CRC for the zip,
+// worked out by the module on each write's bytes where they lie, and at
+// the close its waveform. At the rename the file goes to the page, once its
+// parts are all in Blobs. The node keeps its size and reads from its parts:
+// the tool still looks into files it wrote (a second kit of the same name
+// compares its samples with the folder's).
 
 const openedForWriting = 3;  // O_WRONLY | O_RDWR
-const crcStepBytes = 16 * 1024 * 1024;
-
-function crcOf(bytes) {
-    let crc = 0;
-    for (let at = 0; at < bytes.length; at += crcStepBytes)
-        crc = crc32(bytes.subarray(at, at + crcStepBytes), crc);
-    return crc;
-}
+const stageBytes = 16 * 1024 * 1024;
+const ioError = 29;  // EIO in the module's numbering
 
 function isWave(bytes) {
     const tag = (at) => String.fromCharCode(...bytes.subarray(at, at + 4));
     return bytes.length >= 12 && tag(0) === 'RIFF' && tag(8) === 'WAVE';
 }
 
-// MEMFS keeps a file's bytes in one array, often larger than the file,
-// and signed where the file's first write took a copy of the module's
-// memory.
-function contentsOf(node, bytes) {
-    const contents = node.contents;
-    return contents ? new Uint8Array(contents.buffer, contents.byteOffset, bytes) : new Uint8Array(0);
-}
-
-// A file that grows past two of these goes on to Blob parts of at least one
-// as it is written (the SoundFont holds every sample of its kit): only its
-// first part and the end being written stay in memory. The first stays
-// because the tool writes the SoundFont's head last, at its start.
-const spillBytes = 16 * 1024 * 1024;
-
-// node.spill: { head, parts, crcs, end }: the file's first bytes, then its
-// bytes up to `end` in Blobs, with the CRC of each; MEMFS's array holds
-// those from `end` on.
-function spillOut(node) {
-    // The array holds the file from its start the first time, from `end`
-    // after that.
-    const first = !node.spill;
-    if (first)
-        node.spill = { head: contentsOf(node, spillBytes).slice(), parts: [], crcs: [], end: spillBytes };
-    const spill = node.spill;
-    const from = first ? spillBytes : 0;
-    const tail = contentsOf(node, from + node.usedBytes - spill.end).subarray(from);
-    if (tail.length) {
-        spill.parts.push(new Blob([tail]));
-        spill.crcs.push(crcOf(tail));
-    }
-    spill.end = node.usedBytes;
-    node.contents = null;
-}
-
-// Writes at the end go to MEMFS's array, as if the file began at `end`;
-// writes into the first part go there; none can go between.
-const ioError = 29;  // EIO in the module's numbering
-
-function spillingWrite(FS, write, stream, buffer, offset, length, position, canOwn) {
-    const node = stream.node;
-    const spill = node.spill;
-    if (!spill) {
-        const written = write.call(this, stream, buffer, offset, length, position, canOwn);
-        if (node.usedBytes >= 2 * spillBytes && position + written === node.usedBytes)
-            spillOut(node);
-        return written;
-    }
-    if (position + length <= spill.head.length) {
-        spill.head.set(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length), position);
-        return length;
-    }
-    if (position < spill.end)
-        throw new FS.ErrnoError(ioError);
-    const used = node.usedBytes;
-    node.usedBytes = used - spill.end;
-    let written;
-    try {
-        written = write.call(this, stream, buffer, offset, length, position - spill.end, canOwn);
-    } finally {
-        node.usedBytes = Math.max(used, spill.end + node.usedBytes);
-    }
-    if (node.usedBytes - spill.end >= spillBytes)
-        spillOut(node);
-    return written;
-}
-
 const mediaType = (wave) => (wave ? 'audio/wav' : 'application/octet-stream');
 
-// The file's bytes as one Blob, and the CRC and waveform from them: a
-// spilled file's CRC from its head's and its parts', its waveform (a WAV
-// file that large is rare) from its bytes read back. A file that did not
-// spill waits in node.pending for its batch.
-function setAside(node, waveColumns) {
-    if (!node.spill) {
-        const bytes = contentsOf(node, node.usedBytes);
-        const wave = isWave(bytes);
-        node.pending = { bytes: bytes.length, crc: crcOf(bytes), wave: wave ? waveSummary(bytes, waveColumns) : undefined,
-                         mediaType: mediaType(wave) };
-        return;
-    }
-    spillOut(node);
-    const whole = new Blob([node.spill.head, ...node.spill.parts]);
-    let crc = crcOf(node.spill.head);
-    node.spill.parts.forEach((part, index) => { crc = crc32Combine(crc, node.spill.crcs[index], part.size); });
-    const waveBytes = isWave(node.spill.head) ? readBlob(whole, 0, whole.size) : null;
-    node.setAside = { blob: new Blob([whole], { type: mediaType(waveBytes) }), bytes: whole.size, crc,
-                      wave: waveBytes ? waveSummary(waveBytes, waveColumns) : undefined };
-    node.spill = null;
-    node.contents = null;
+// The written files of one run: the buffer and its fill, the parts that
+// still lie in it, and the files closed that wait for theirs to be in a
+// Blob before they go.
+function outputStore(module) {
+    return { module, stage: new Uint8Array(stageBytes), used: 0, staged: [], waiting: [], flushes: 0 };
 }
 
-// Files that did not spill go out together: a Blob costs the browser about
-// a millisecond whatever its size, and a kit has hundreds of small files.
-// They wait, readable as they were, until they come to this or the run
-// ends, and then go in one Blob, each file a place in it (`at`) that the
-// page cuts out: a slice made here stopped the tool for about 2 ms, most
-// of the conversion of small kits, where the page cuts its slices while
-// the tool goes on.
-const batchBytes = 16 * 1024 * 1024;
-
-function sendBatch(batch, FS, root, send) {
-    if (!batch.nodes.length)
-        return;
-    const blob = new Blob(batch.nodes.map((node) => contentsOf(node, node.usedBytes)));
-    let at = 0;
-    for (const node of batch.nodes) {
-        node.setAside = { ...node.pending, blob, at };
-        at += node.pending.bytes;
-        node.pending = null;
-        node.contents = null;
-        if (node.named)
-            sendFile(FS, node, root, send);
-    }
-    batch.nodes = [];
-    batch.bytes = 0;
+// The CRC of bytes after those `crc` is that of; in the module where they
+// lie in its memory.
+function crcOnward(store, crc, bytes) {
+    if (bytes.buffer === store.module.HEAPU8.buffer)
+        return store.module._zeverive_page_crc32(crc, bytes.byteOffset, bytes.length) >>> 0;
+    return crc32(bytes, crc);
 }
 
-// send(path inside root, what was set aside), once for each file; the
-// function returned sends the files still waiting.
+// The buffer's bytes go into one Blob, each part that lay in it now a place
+// in that Blob.
+function flushStage(store) {
+    if (store.used === 0)
+        return;
+    const blob = new Blob([store.stage.subarray(0, store.used)]);
+    for (const part of store.staged)
+        part.blob = blob;
+    store.staged = [];
+    store.used = 0;
+    ++store.flushes;
+}
+
+// A part: { blob, at, bytes }, its blob null while it lies in the buffer at
+// `at`. A write as large as the buffer gets a Blob of its own.
+function stagedPart(store, bytes) {
+    if (bytes.length >= stageBytes)
+        return { blob: new Blob([bytes]), at: 0, bytes: bytes.length };
+    if (store.used + bytes.length > stageBytes)
+        flushStage(store);
+    const part = { blob: null, at: store.used, bytes: bytes.length };
+    store.stage.set(bytes, store.used);
+    store.used += bytes.length;
+    store.staged.push(part);
+    return part;
+}
+
+function append(store, file, bytes) {
+    if (bytes.length === 0)
+        return;
+    const last = file.parts[file.parts.length - 1];
+    // Bytes that follow their file's last part in the buffer go with it.
+    if (last && last.blob === null && last.at + last.bytes === store.used &&
+        store.used + bytes.length <= stageBytes) {
+        store.stage.set(bytes, store.used);
+        store.used += bytes.length;
+        last.bytes += bytes.length;
+    } else
+        file.parts.push(stagedPart(store, bytes));
+    file.crc = crcOnward(store, file.crc, bytes);
+    file.size += bytes.length;
+}
+
+// The parts that hold bytes `from` to `to` of a file, cut to them.
+function partsBetween(parts, from, to) {
+    const found = [];
+    let start = 0;
+    for (const part of parts) {
+        const end = start + part.bytes;
+        const first = Math.max(from, start);
+        const last = Math.min(to, end);
+        if (first < last)
+            found.push({ ...part, at: part.at + first - start, bytes: last - first });
+        start = end;
+    }
+    return found;
+}
+
+// Bytes of a file from `position` into `target`, from the buffer or from
+// the Blobs.
+function readParts(store, file, position, target) {
+    let done = 0;
+    for (const part of partsBetween(file.parts, position, position + target.length)) {
+        const into = target.subarray(done, done + part.bytes);
+        if (part.blob === null)
+            into.set(store.stage.subarray(part.at, part.at + part.bytes));
+        else
+            into.set(readBlob(part.blob, part.at, part.at + part.bytes));
+        done += part.bytes;
+    }
+}
+
+// A write over bytes already written (the SoundFont's head, written last at
+// its start): its bytes become a part of their own, and the CRC changes by
+// the difference of the old and the new bytes moved past those after them
+// (the CRC is linear in the bytes, less what their length alone gives).
+// The parts are cut after the new bytes are in the buffer, which may have
+// gone into a Blob to make room; cuts still in the buffer get their Blob
+// with it at the next.
+function overwrite(store, file, bytes, position) {
+    const old = new Uint8Array(bytes.length);
+    readParts(store, file, position, old);
+    const difference = (crcOnward(store, 0, bytes) ^ crc32(old)) >>> 0;
+    file.crc = (file.crc ^ crc32Combine(difference, 0, file.size - position - bytes.length)) >>> 0;
+    const part = stagedPart(store, bytes);
+    const before = partsBetween(file.parts, 0, position);
+    const after = partsBetween(file.parts, position + bytes.length, file.size);
+    for (const cut of [...before, ...after])
+        if (cut.blob === null)
+            store.staged.push(cut);
+    file.parts = [...before, part, ...after];
+}
+
+// Writes go at the end or over what is there; none leave a gap.
+function writeFile(store, node, bytes, position) {
+    const file = node.written;
+    if (position > file.size)
+        throw new store.module.FS.ErrnoError(ioError);
+    const over = Math.min(bytes.length, file.size - position);
+    if (over > 0)
+        overwrite(store, file, bytes.subarray(0, over), position);
+    append(store, file, bytes.subarray(over));
+    node.usedBytes = file.size;
+}
+
+// At the close: the waveform of a WAV file, from its bytes where they lie
+// in one piece in the buffer, else read back.
+function closeFile(store, node, waveColumns) {
+    const file = node.written;
+    const head = new Uint8Array(Math.min(12, file.size));
+    readParts(store, file, 0, head);
+    const wave = isWave(head);
+    file.mediaType = mediaType(wave);
+    if (wave) {
+        const only = file.parts.length === 1 && file.parts[0].blob === null ? file.parts[0] : null;
+        let bytes = only ? store.stage.subarray(only.at, only.at + only.bytes) : null;
+        if (!bytes) {
+            bytes = new Uint8Array(file.size);
+            readParts(store, file, 0, bytes);
+        }
+        file.wave = waveSummary(bytes, waveColumns);
+    }
+    file.closed = true;
+}
+
+// What the page gets of a file: its parts' Blobs and places, and what was
+// worked out of it.
+function fileMessage(file) {
+    return { bytes: file.size, crc: file.crc, wave: file.wave, mediaType: file.mediaType,
+             parts: file.parts.map(({ blob, at, bytes }) => ({ blob, at, bytes })) };
+}
+
+const inBlobs = (file) => file.parts.every((part) => part.blob !== null);
+
+// send(path inside root, the file's message), once for each file. At the
+// run's end the function returned puts what is left in the buffer into its
+// Blob and sends the files still waiting and those of `nodes`.
 function passOnWrittenFiles(module, root, waveColumns, send) {
     const FS = module.FS;
-    const batch = { nodes: [], bytes: 0 };
+    const store = outputStore(module);
+    let flushes = 0;
+    const sendWaiting = () => {
+        const waiting = store.waiting;
+        store.waiting = [];
+        for (const node of waiting)
+            sendFile(FS, node, root, send, store);
+    };
     const memfs = FS.filesystems.MEMFS;
     const fileOps = memfs.ops_table.file.stream;
     const close = FS.close;
     FS.close = function (stream) {
         const node = stream.node;
-        const writing = node && node.stream_ops === fileOps && (stream.flags & openedForWriting) !== 0 &&
-            !node.setAside && !node.pending;
+        const writing = node && node.written && !node.written.closed && (stream.flags & openedForWriting) !== 0;
         const result = close.call(this, stream);
         if (writing)
-            setAside(node, waveColumns);
-        if (writing && node.pending) {
-            batch.nodes.push(node);
-            batch.bytes += node.usedBytes;
-            if (batch.bytes >= batchBytes)
-                sendBatch(batch, FS, root, send);
-        }
+            closeFile(store, node, waveColumns);
         return result;
     };
     const rename = FS.rename;
     FS.rename = function (oldPath, newPath) {
         const result = rename.call(this, oldPath, newPath);
-        sendFile(FS, FS.lookupPath(newPath).node, root, send);
+        sendFile(FS, FS.lookupPath(newPath).node, root, send, store);
         return result;
     };
     const write = fileOps.write;
-    fileOps.write = function (...args) {
-        return spillingWrite.call(this, FS, write, ...args);
+    // A file the tool starts (empty, never written) is one of these; those
+    // the page put there first are not.
+    fileOps.write = function (stream, buffer, offset, length, position, canOwn) {
+        const node = stream.node;
+        if (!node.written && node.usedBytes === 0 && !node.contents?.length)
+            node.written = { size: 0, crc: 0, parts: [] };
+        if (!node.written || node.written.closed)
+            return write.call(this, stream, buffer, offset, length, position, canOwn);
+        writeFile(store, node, new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length), position);
+        if (store.flushes !== flushes) {
+            flushes = store.flushes;
+            sendWaiting();
+        }
+        return length;
     };
     const read = fileOps.read;
     fileOps.read = function (stream, buffer, offset, length, position) {
         const node = stream.node;
-        if (node.spill)
-            throw new FS.ErrnoError(ioError);
-        if (!node.setAside)
+        if (!node.written)
             return read.call(this, stream, buffer, offset, length, position);
-        const wanted = Math.max(0, Math.min(length, node.usedBytes - position));
+        const wanted = Math.max(0, Math.min(length, node.written.size - position));
         if (wanted > 0)
-            new Uint8Array(buffer.buffer, buffer.byteOffset + offset, wanted)
-                .set(readBlob(node.setAside.blob, (node.setAside.at || 0) + position,
-                              (node.setAside.at || 0) + position + wanted));
+            readParts(store, node.written, position, new Uint8Array(buffer.buffer, buffer.byteOffset + offset, wanted));
         return wanted;
     };
-    return () => sendBatch(batch, FS, root, send);
+    return (nodes) => {
+        flushStage(store);
+        sendWaiting();
+        for (const node of nodes)
+            sendFile(FS, node, root, send, store);
+    };
 }
 
-function sendFile(FS, node, root, send) {
-    if (node.pending) {
-        node.named = true;
+// A file goes once it is closed, named inside the output folder and in
+// Blobs; till then a closed file waits for the buffer's next Blob.
+function sendFile(FS, node, root, send, store) {
+    const file = node.written;
+    if (!file || !file.closed || file.sent)
+        return;
+    if (!inBlobs(file)) {
+        if (!store.waiting.includes(node))
+            store.waiting.push(node);
         return;
     }
     const path = FS.getPath(node);
-    if (!node.setAside || node.sent || !path.startsWith(root + '/'))
+    if (!path.startsWith(root + '/'))
         return;
-    node.sent = true;
-    send(path.slice(root.length + 1), node.setAside);
+    file.sent = true;
+    send(path.slice(root.length + 1), fileMessage(file));
 }
 
 async function runTool(request) {
@@ -366,7 +409,6 @@ async function runTool(request) {
         printErr: (text) => messages.push(text),
     });
     const FS = module.FS;
-    growFilesByDoubling(module);
     readAhead(module);
     FS.mkdir('/kits');
     FS.mount(FS.filesystems.WORKERFS,
@@ -389,7 +431,7 @@ async function runTool(request) {
     // Set up after the files the page put there: those the tool passes over.
     const root = request.outputDir ? '/' + request.outputDir : null;
     const send = (path, file) => postMessage({ type: 'written', id: request.id, path, ...file });
-    const sendWaiting = root ? passOnWrittenFiles(module, root, request.waveColumns || 200, send) : () => {};
+    const sendRest = root ? passOnWrittenFiles(module, root, request.waveColumns || 200, send) : () => {};
     let status;
     try {
         status = module.callMain(request.args);
@@ -400,11 +442,8 @@ async function runTool(request) {
     }
     // What waits goes now, and what the tool wrote and did not rename; the
     // list is all it left there, in the order of a walk.
-    sendWaiting();
     const files = root ? writtenFiles(module.FS, root) : [];
-    for (const file of files)
-        if (!file.directory)
-            sendFile(module.FS, FS.lookupPath(file.fsPath).node, root, send);
+    sendRest(files.filter((file) => !file.directory).map((file) => FS.lookupPath(file.fsPath).node));
     return { status, log: output.take(), messages, files };
 }
 
@@ -427,7 +466,7 @@ function writtenFiles(FS, root) {
             if (isDirectory(FS, path)) {
                 found.push({ path: prefix + name + '/', fsPath: path, directory: true });
                 walk(path, prefix + name + '/');
-            } else if (FS.lookupPath(path).node.setAside)
+            } else if (FS.lookupPath(path).node.written?.closed)
                 found.push({ path: prefix + name, fsPath: path });
         }
     };
