@@ -1,17 +1,10 @@
 'use strict';
-// Times the web page in headless chromium, as a user meets it.
-//
-// Two ways of calling it:
-//
-//   node page_timing.js PAGE KIT RUNS MODULES CHROMIUM OUT.json
-//     bench/run's: from opening the page to its being ready, from choosing
-//     the kit to its table shown (the conversion), and from clicking
-//     "Download zip" to the zip saved, each run with the page opened
-//     afresh. Writes { ready_ms, conversion_ms, zip_ms, zip_bytes }.
+// Times the web page as a user meets it, against the native tool (bench/run
+// calls it so):
 //
 //   node page_timing.js compare --page PAGE --zeverive ZEVERIVE --kitgen KITGEN
 //       --modules MODULES --chromium CHROMIUM --scratch DIR --out OUT.json [--runs N]
-//       [--workloads big,small,gigabyte]
+//       [--workloads big,small,gigabyte] [--divide N]
 //     The page against the native tool on the same kits, in one run: a
 //     200 MB kit, 50 small kits and 1 GB of kits (five of 200 MB), made by
 //     the kit generator. For each: the native conversion (the command the
@@ -24,7 +17,10 @@
 //     --webkitdriver DRIVER --minibrowser MINIBROWSER (under xvfb-run), the
 //     same in Firefox ESR and WebKitGTK through the test's drivers
 //     (tests/web/browsers.js), the peak that of their content processes
-//     (Firefox's -contentproc ones, WebKitWebProcess).
+//     (Firefox's -contentproc ones, WebKitWebProcess). In Chromium also
+//     the page's own clock from its opening to its being ready, and the time
+//     from clicking "Download zip" to the zip saved. --divide N makes every
+//     sample N times smaller (bench/run --smoke: seconds, not minutes).
 // Exits 77 when playwright-core can't be loaded.
 
 const childProcess = require('node:child_process');
@@ -63,36 +59,10 @@ async function convertOnPage(page, kits) {
     return state;
 }
 
-async function timeRuns(pageFile, kit, runs, modules, chromiumPath, out) {
-    const { chromium } = loadPlaywright(modules);
-    const browser = await chromium.launch({ executablePath: chromiumPath, args: ['--no-sandbox'] });
-    const result = { ready_ms: [], conversion_ms: [], zip_ms: [], zip_bytes: 0 };
-    try {
-        for (let run = 0; run < Number(runs); ++run) {
-            const context = await browser.newContext({ acceptDownloads: true });
-            const page = await openReadyPage(context, pageFile);
-            // The page's own clock starts when it is opened.
-            result.ready_ms.push(await page.evaluate(() => window.zeverive.timings.ready));
-            const state = await convertOnPage(page, [kit]);
-            result.conversion_ms.push(state.tableShown - state.chosen);
-            const clicked = Date.now();
-            const [download] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }),
-                                                  page.click('#download')]);
-            const saved = await download.path();
-            result.zip_ms.push(Date.now() - clicked);
-            result.zip_bytes = fs.statSync(saved).size;
-            await context.close();
-        }
-    } finally {
-        await browser.close();
-    }
-    fs.writeFileSync(out, JSON.stringify(result));
-}
-
 // ---- the comparison ----------------------------------------------------------
 
 function options(argv) {
-    const found = { runs: '3', workloads: 'big,small,gigabyte' };
+    const found = { runs: '3', workloads: 'big,small,gigabyte', divide: '1' };
     for (let i = 0; i < argv.length; i += 2) {
         if (!argv[i].startsWith('--') || i + 1 >= argv.length)
             throw new Error(`page_timing.js compare: what is ${argv[i]}?`);
@@ -176,6 +146,18 @@ const isRenderer = (pid) => {
     }
 };
 
+async function zipOnPage(page, scratch) {
+    const clicked = Date.now();
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 600000 }),
+                                          page.click('#download')]);
+    const saved = path.join(scratch, 'page.zip');
+    await download.saveAs(saved);
+    const zipMs = Date.now() - clicked;
+    const zipBytes = fs.statSync(saved).size;
+    fs.rmSync(saved);
+    return { zipMs, zipBytes };
+}
+
 // One conversion on the page in a browser of its own, so that the peaks
 // are this run's; without kits, the page opened and ready, for the
 // renderer's own share.
@@ -190,8 +172,10 @@ async function pageRun(chromium, settings, kits) {
         const renderers = descendants(browserPid).filter(isRenderer);
         const rendererPeak = Math.max(...renderers.map(peakBytes));
         const browserPeak = peakBytes(browserPid);
+        // The zip after the peaks, which are the conversion's.
+        const zip = kits.length ? await zipOnPage(page, settings.scratch) : {};
         await browser.close();
-        return { ms: state.tableShown - state.chosen, rendererPeak, browserPeak };
+        return { ms: state.tableShown - state.chosen, readyMs: state.ready, rendererPeak, browserPeak, ...zip };
     } finally {
         await server.close();
     }
@@ -235,13 +219,13 @@ async function compare(argv) {
     const { chromium } = loadPlaywright(settings.modules);
     const scratch = path.resolve(settings.scratch);
     const runs = Number(settings.runs);
+    const divide = Number(settings.divide);
+    const kitsOf = (id, count, samples, sampleBytes) =>
+        makeKits(settings.kitgen, path.join(scratch, `${id}-${divide}`), count, samples, Math.ceil(sampleBytes / divide));
     const workloads = [
-        { id: 'big', name: '200 MB kit', kits: makeKits(settings.kitgen, path.join(scratch, 'big'), 1, 100, 2 * megabyte),
-          goal: 2 },
-        { id: 'small', name: '50 small kits', kits: makeKits(settings.kitgen, path.join(scratch, 'small'), 50, 16, 64 * 1024),
-          goal: 3 },
-        { id: 'gigabyte', name: '1 GB of kits', kits: makeKits(settings.kitgen, path.join(scratch, 'gigabyte'), 5, 100, 2 * megabyte),
-          goal: null },
+        { id: 'big', name: '200 MB kit', kits: kitsOf('big', 1, 100, 2 * megabyte), goal: 2 },
+        { id: 'small', name: '50 small kits', kits: kitsOf('small', 50, 16, 64 * 1024), goal: 3 },
+        { id: 'gigabyte', name: '1 GB of kits', kits: kitsOf('gigabyte', 5, 100, 2 * megabyte), goal: null },
     ].filter((workload) => settings.workloads.split(',').includes(workload.id));
     const results = {
         date: new Date().toISOString(),
@@ -249,6 +233,8 @@ async function compare(argv) {
         chromium: childProcess.execFileSync(settings.chromium, ['--version'], { encoding: 'utf8' }).trim(),
         firefox: settings.firefox ? childProcess.execFileSync(settings.firefox, ['--version'], { encoding: 'utf8' }).trim() : null,
         command: `zeverive -d zeverive-kits -i ${formats} -- KITS`,
+        runs,
+        divide,
         workloads: [],
     };
     results.idle_renderer_peak_bytes = (await pageRun(chromium, settings, [])).rendererPeak;
@@ -275,6 +261,9 @@ async function compare(argv) {
             page_ms: page.map((run) => run.ms),
             ratio: fastest(page.map((run) => run.ms)) / fastest(native),
             time_goal: workload.goal,
+            ready_ms: page.map((run) => run.readyMs).filter((ms) => ms !== undefined),
+            zip_ms: page.map((run) => run.zipMs).filter((ms) => ms !== undefined),
+            zip_bytes: page.find((run) => run.zipBytes !== undefined)?.zipBytes ?? null,
             renderer_peak_bytes: Math.max(...page.map((run) => run.rendererPeak)),
             browser_peak_bytes: Math.max(...page.map((run) => run.browserPeak)),
             memory_goal_bytes: kitBytes + 256 * megabyte,
@@ -290,7 +279,11 @@ async function compare(argv) {
 }
 
 const argv = process.argv.slice(2);
-(argv[0] === 'compare' ? compare(argv.slice(1)) : timeRuns(...argv)).catch((error) => {
+if (argv[0] !== 'compare') {
+    console.error('usage: node page_timing.js compare --page PAGE ... (see the head of this file)');
+    process.exit(2);
+}
+compare(argv.slice(1)).catch((error) => {
     console.error(error.stack || String(error));
     process.exit(1);
 });

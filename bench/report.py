@@ -99,6 +99,44 @@ def verdict(met, judged):
     return "met" if met else "**missed**"
 
 
+def page_section(add, path, facts, judged):
+    """The page against the native tool, from one run of bench/page_timing.js compare."""
+    with open(path) as f:
+        compared = json.load(f)
+    browsers = ", ".join(name for name in (compared["chromium"], compared.get("firefox")) if name)
+    runs = compared["runs"]
+    smaller = (f" Every sample {compared['divide']} times smaller than the goals' kits (a smoke run)."
+               if compared.get("divide", 1) != 1 else "")
+    add(f"`bench/page_timing.js compare`: the page (`zeverive.html` of this build, from `file://`) in"
+        f" {browsers}{' and WebKitGTK' if any(w['browser'] == 'webkit' for w in compared['workloads']) else ''},"
+        f" a browser started for each run, against the native tool on the same kits (`{compared['command']}`),"
+        f" {runs} run{'' if runs == 1 else 's'} of each, in one run (load average {facts.get('load', '?')} after it)."
+        " The page's time is from choosing the kits to their tables shown, the ratio that of the fastest"
+        " runs; its peak is the most its processes held (VmHWM: Chromium's renderer, which runs the worker"
+        " too; Firefox's content processes; WebKitWebProcess), against the kits' bytes plus 256 MB." + smaller)
+    add("")
+    add("| browser | kits | kit bytes | native | page | page × native (goal) | page's peak (goal) |"
+        " Chromium's browser process | ready | zip |")
+    add("|---|---|---:|---:|---:|---|---|---:|---:|---:|")
+    for w in compared["workloads"]:
+        ratio = w["ratio"]
+        time_goal = (f"{ratio:.1f}× ({w['time_goal']}×: {verdict(ratio <= w['time_goal'], judged)})"
+                     if w["time_goal"] else f"{ratio:.1f}×")
+        peak = w["renderer_peak_bytes"]
+        memory = (f"{peak / MIB:,.0f} MB ({w['memory_goal_bytes'] / MIB:,.0f} MB:"
+                  f" {verdict(peak <= w['memory_goal_bytes'], judged)})")
+        browser_peak = f"{w['browser_peak_bytes'] / MIB:,.0f} MB" if w["browser_peak_bytes"] else ""
+        ready = fmt_seconds(max(w["ready_ms"]) / 1000) if w.get("ready_ms") else ""
+        zip_time = fmt_seconds(min(w["zip_ms"]) / 1000) if w.get("zip_ms") else ""
+        add(f"| {w['browser']} | {w['name']} | {w['kit_bytes'] / MIB:,.0f} MB | {fmt_seconds(min(w['native_ms']) / 1000)}"
+            f" | {fmt_seconds(min(w['page_ms']) / 1000)} | {time_goal} | {memory} | {browser_peak} | {ready} | {zip_time} |")
+    add("")
+    add(f"Chromium's renderer with the page open and nothing chosen: {compared['idle_renderer_peak_bytes'] / MIB:,.0f} MB."
+        " Ready: the page's own clock from its opening (the slowest run); zip: from clicking \"Download zip\""
+        " to the zip saved (the fastest run), in Chromium.")
+    add("")
+
+
 def main(results, out_path, mode):
     judged = mode == "full"
     facts = read_facts(os.path.join(results, "facts.txt"))
@@ -305,34 +343,9 @@ def main(results, out_path, mode):
     page_facts = read_facts(os.path.join(results, "page", "facts.txt"))
     if "missing" in page_facts:
         add(f"Not measured: {page_facts['missing']}.")
+        add("")
     else:
-        add(f"The page (`zeverive.html` of this build) in headless {page_facts['chromium']}, driven by"
-            " playwright-core, opened afresh from `file://` for each run; the native tool timed by"
-            f" hyperfine on the command the page runs for its conversion (`{page_facts['command']}`)."
-            " Conversion: from choosing the kit to its table shown (a listing, the conversion, the"
-            " waveforms); zip: from clicking \"Download zip\" to the zip saved. Medians.")
-        add("")
-        add("| kit | kit bytes | runs | page ready | page conversion | native | conversion × native | zip | zip bytes |")
-        add("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
-        page_ratios = []
-        ready_times = []
-        for kit, kit_bytes in read_tsv(os.path.join(results, "page", "kits.tsv")):
-            with open(os.path.join(results, "page", f"{kit}.page.json")) as f:
-                timing = json.load(f)
-            with open(os.path.join(results, "page", f"{kit}.native.json")) as f:
-                native = json.load(f)["results"][0]["median"]
-            conversion = statistics.median(timing["conversion_ms"]) / 1000
-            ready = statistics.median(timing["ready_ms"]) / 1000
-            ready_times += [value / 1000 for value in timing["ready_ms"]]
-            page_ratios.append((kit, conversion / native))
-            add(f"| {kit} | {int(kit_bytes):,} | {len(timing['conversion_ms'])} | {fmt_seconds(ready)}"
-                f" | {fmt_seconds(conversion)} | {fmt_seconds(native)} | {conversion / native:.1f}"
-                f" | {fmt_seconds(statistics.median(timing['zip_ms']) / 1000)} | {timing['zip_bytes']:,} |")
-        add("")
-        add(f"Goals: the page ready within 1 s of opening (slowest run {fmt_seconds(max(ready_times))}):"
-            f" {verdict(max(ready_times) <= 1.0, judged)}; its conversion within 3× of native: "
-            + "; ".join(f"{kit} {ratio:.1f}× {verdict(ratio <= 3.0, judged)}" for kit, ratio in page_ratios) + ".")
-    add("")
+        page_section(add, os.path.join(results, "page", "compare.json"), page_facts, judged)
 
     add("## Long runs of zeros before the first entry")
     add("")
