@@ -799,9 +799,10 @@ function makeBigKit(options) {
     return big;
 }
 
-// A kit whose SoundFont passes the size from which the worker sends a
-// file on in parts while it is written: the zip still holds every file as
-// the native run wrote it.
+// A kit whose SoundFont passes the worker's buffer more than once, so that
+// its head, written last, lands on bytes long gone into a Blob (which WebKit
+// won't let a file:// page's worker read): the zip still holds every file
+// as the native run wrote it, in every browser.
 async function largeCase(options, browser) {
     const big = makeBigKit(options);
     const native = path.join(options.scratch, 'large-native');
@@ -810,7 +811,7 @@ async function largeCase(options, browser) {
     assert.equal(run(options.zeverive, ['-i', formats, '-d', 'zeverive-kits', '--', big], native).status, 0);
     const written = tree(path.join(native, 'zeverive-kits'));
     const font = [...written.keys()].find((name) => name.endsWith('.sf2'));
-    assert.ok(font && written.get(font).length > 32 * 1024 * 1024, 'the SoundFont is too small to go in parts');
+    assert.ok(font && written.get(font).length > 32 * 1024 * 1024, 'the SoundFont is too small to pass the buffer twice');
     const { page } = await openPage(options, browser);
     await choose(page, [big]);
     const zip = zipEntries(await download(page, () => page.click('#download'), path.join(options.scratch, 'large.zip')));

@@ -156,9 +156,16 @@ function watchReads(module, totalBytes, report) {
 // parts are all in Blobs. The node keeps its size and reads from its parts:
 // the tool still looks into files it wrote (a second kit of the same name
 // compares its samples with the folder's).
+//
+// WebKit refuses a file:// page's worker the reading of Blobs, its own
+// too, so what the worker needs again comes from memory: the buffer before
+// the last Blob is kept (two are used in turn), and so is the start of each
+// file while it is open, where the tool writes again (the SoundFont's
+// head).
 
 const openedForWriting = 3;  // O_WRONLY | O_RDWR
 const stageBytes = 16 * 1024 * 1024;
+const headBytes = 64 * 1024;
 const ioError = 29;  // EIO in the module's numbering
 
 function isWave(bytes) {
@@ -172,7 +179,8 @@ const mediaType = (wave) => (wave ? 'audio/wav' : 'application/octet-stream');
 // still lie in it, and the files closed that wait for theirs to be in a
 // Blob before they go.
 function outputStore(module) {
-    return { module, stage: new Uint8Array(stageBytes), used: 0, staged: [], waiting: [], flushes: 0 };
+    return { module, stage: new Uint8Array(stageBytes), used: 0, staged: [], waiting: [], flushes: 0,
+             previous: null, spare: null, heads: [] };
 }
 
 // The CRC of bytes after those `crc` is that of; in the module where they
@@ -191,6 +199,9 @@ function flushStage(store) {
     const blob = new Blob([store.stage.subarray(0, store.used)]);
     for (const part of store.staged)
         part.blob = blob;
+    const free = store.previous ? store.previous.bytes : store.spare || new Uint8Array(stageBytes);
+    store.previous = { blob, bytes: store.stage };
+    store.stage = free;
     store.staged = [];
     store.used = 0;
     ++store.flushes;
@@ -241,18 +252,41 @@ function partsBetween(parts, from, to) {
     return found;
 }
 
-// Bytes of a file from `position` into `target`, from the buffer or from
+// Bytes of a file from `position` into `target`, from the buffers or from
 // the Blobs.
 function readParts(store, file, position, target) {
     let done = 0;
     for (const part of partsBetween(file.parts, position, position + target.length)) {
         const into = target.subarray(done, done + part.bytes);
-        if (part.blob === null)
-            into.set(store.stage.subarray(part.at, part.at + part.bytes));
+        const inMemory = part.blob === null ? store.stage
+            : store.previous && part.blob === store.previous.blob ? store.previous.bytes : null;
+        if (inMemory)
+            into.set(inMemory.subarray(part.at, part.at + part.bytes));
         else
             into.set(readBlob(part.blob, part.at, part.at + part.bytes));
         done += part.bytes;
     }
+}
+
+// The start of an open file, as the tool wrote it: { bytes, used }.
+function keepHead(store, file, bytes, position) {
+    if (position >= headBytes)
+        return;
+    if (!file.head)
+        file.head = { bytes: store.heads.pop() || new Uint8Array(headBytes), used: 0 };
+    const kept = bytes.subarray(0, headBytes - position);
+    file.head.bytes.set(kept, position);
+    file.head.used = Math.max(file.head.used, position + kept.length);
+}
+
+// What a write replaces: from the file's start kept, else from its parts.
+function oldBytes(store, file, position, length) {
+    const old = new Uint8Array(length);
+    if (file.head && position + length <= file.head.used)
+        old.set(file.head.bytes.subarray(position, position + length));
+    else
+        readParts(store, file, position, old);
+    return old;
 }
 
 // A write over bytes already written (the SoundFont's head, written last at
@@ -263,8 +297,7 @@ function readParts(store, file, position, target) {
 // gone into a Blob to make room; cuts still in the buffer get their Blob
 // with it at the next.
 function overwrite(store, file, bytes, position) {
-    const old = new Uint8Array(bytes.length);
-    readParts(store, file, position, old);
+    const old = oldBytes(store, file, position, bytes.length);
     const difference = (crcOnward(store, 0, bytes) ^ crc32(old)) >>> 0;
     file.crc = (file.crc ^ crc32Combine(difference, 0, file.size - position - bytes.length)) >>> 0;
     const part = stagedPart(store, bytes);
@@ -285,26 +318,44 @@ function writeFile(store, node, bytes, position) {
     if (over > 0)
         overwrite(store, file, bytes.subarray(0, over), position);
     append(store, file, bytes.subarray(over));
+    keepHead(store, file, bytes, position);
     node.usedBytes = file.size;
 }
 
-// At the close: the waveform of a WAV file, from its bytes where they lie
-// in one piece in the buffer, else read back.
+// A file's bytes in one piece: where they lie so in a buffer, else put
+// together in an array kept for this (a fresh one for each WAV file cost
+// as much as the rest of its way); null where a Blob could not be read.
+function wholeFile(store, file) {
+    const part = file.parts.length === 1 ? file.parts[0] : null;
+    const inMemory = !part ? null : part.blob === null ? store.stage
+        : store.previous && part.blob === store.previous.blob ? store.previous.bytes : null;
+    if (inMemory)
+        return inMemory.subarray(part.at, part.at + part.bytes);
+    if (!store.whole || store.whole.length < file.size)
+        store.whole = new Uint8Array(Math.max(file.size, 2 * (store.whole ? store.whole.length : 0)));
+    const bytes = store.whole.subarray(0, file.size);
+    try {
+        readParts(store, file, 0, bytes);
+    } catch (error) {
+        return null;
+    }
+    return bytes;
+}
+
+// At the close: the waveform of a WAV file, flat where its bytes could not
+// be read again (WebKit, a sample past 16 MB); the start kept goes back for
+// the next file.
 function closeFile(store, node, waveColumns) {
     const file = node.written;
-    const head = new Uint8Array(Math.min(12, file.size));
-    readParts(store, file, 0, head);
-    const wave = isWave(head);
+    const wave = Boolean(file.head) && isWave(file.head.bytes.subarray(0, file.head.used));
     file.mediaType = mediaType(wave);
     if (wave) {
-        const only = file.parts.length === 1 && file.parts[0].blob === null ? file.parts[0] : null;
-        let bytes = only ? store.stage.subarray(only.at, only.at + only.bytes) : null;
-        if (!bytes) {
-            bytes = new Uint8Array(file.size);
-            readParts(store, file, 0, bytes);
-        }
-        file.wave = waveSummary(bytes, waveColumns);
+        const bytes = wholeFile(store, file);
+        file.wave = bytes ? waveSummary(bytes, waveColumns) : { peaks: new Float32Array(2 * waveColumns) };
     }
+    if (file.head)
+        store.heads.push(file.head.bytes);
+    file.head = null;
     file.closed = true;
 }
 
@@ -354,8 +405,11 @@ function passOnWrittenFiles(module, root, waveColumns, send) {
         const node = stream.node;
         if (!node.written && node.usedBytes === 0 && !node.contents?.length)
             node.written = { size: 0, crc: 0, parts: [] };
-        if (!node.written || node.written.closed)
+        if (!node.written)
             return write.call(this, stream, buffer, offset, length, position, canOwn);
+        // Its bytes may have gone to the page.
+        if (node.written.closed)
+            throw new FS.ErrnoError(ioError);
         writeFile(store, node, new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length), position);
         if (store.flushes !== flushes) {
             flushes = store.flushes;
