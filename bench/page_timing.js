@@ -270,12 +270,14 @@ async function compare(argv) {
             largest_kit_bytes: largestKit,
         };
         results.workloads.push(entry);
+        // Each workload's figures are kept as soon as they are there: a
+        // browser that dies on a later one leaves those before it.
+        fs.writeFileSync(settings.out, JSON.stringify(results, null, 2));
         console.log(`${browserName}, ${entry.name}: page ${entry.ratio.toFixed(2)}× native` +
             `${entry.time_goal ? ` (goal ${entry.time_goal}×)` : ''}, renderer peak ` +
             `${(entry.renderer_peak_bytes / megabyte).toFixed(0)} MB (goal ${(entry.memory_goal_bytes / megabyte).toFixed(0)} MB), ` +
             `browser process peak ${(entry.browser_peak_bytes / megabyte).toFixed(0)} MB`);
     }
-    fs.writeFileSync(settings.out, JSON.stringify(results, null, 2));
 }
 
 const argv = process.argv.slice(2);
