@@ -180,7 +180,8 @@ std::string kit_end_word(const kit_outcome& converted, outcome written)
     case outcome::done:
         break;
     case outcome::kit_failed:
-        return "failed";
+        // A test's damaged kit is read through: no failure of the tool's.
+        return converted.damaged ? "damaged" : "failed";
     case outcome::interrupted:
         return "interrupted";
     case outcome::fatal:
@@ -229,7 +230,9 @@ pattern_result convert_matches(pattern_matches& matches, const command_line& com
         next = search_next(matches.search, entry);
         const instrument_request request{settings.output.directory, folder_name, command.instruments,
                                          &user_notes};
-        if (command.list && !command.instruments.empty())
+        // Under JSON a conversion names each sample's note as the listing
+        // does, where the kit can't be finished too: one run tells it all.
+        if ((command.list || command.json) && !command.instruments.empty())
             settings.note_fields = listed_notes(path, kit_file_name, user_notes, settings.output.names_code_page);
         font_stream stream;
         sample_sink sink;

@@ -130,27 +130,25 @@ void give_verdict_unread(const kit_job& job)
         emit_to_scripts(event_id::verdict_unread, verdict_fields(job.verdict));
 }
 
-// Under JSON a conversion gives the kit's verdict too, read as a test reads
-// it, in silence: one run tells a script what was written and whether the
-// kit is whole.
+// Under JSON a conversion reads the kit again as a test reads it, and says
+// what the test says after the kit's own events: one run tells a script
+// what was written and whether the kit is whole.
 outcome give_verdict(const std::string& path, const kit_settings& settings)
 {
     kit_settings testing = settings;
     testing.action = kit_action::test;
     testing.sink = nullptr;
+    testing.note_fields.clear();
     kit_reader reader;
     if (open_kit(path, read_pattern::whole_kit, reader) != open_result::opened)
         return outcome::done;  // the conversion has said what it could
+    emit_to_scripts(event_id::test_begins);
     kit_job job{reader, testing, {}, {}, 0, false};
-    choose_report_form(report_form::silent);
     const outcome tested = test_entries(job);
-    choose_report_form(report_form::json_lines);
     close_kit(reader);
     if (tested == outcome::interrupted)
         return tested;
     give_verdict_unread(job);
-    if (job.verdict_given)
-        emit(job.verdict.intact ? event_id::verdict_intact : event_id::verdict_damaged, verdict_fields(job.verdict));
     return outcome::done;
 }
 

@@ -54,7 +54,8 @@ struct kit_settings {
     output_settings output;
     const sample_sink* sink = nullptr;
     // A listing's fifth field for each sample with data, in kit order (its
-    // note); none when empty.
+    // note), which a conversion under JSON gives its samples too; none when
+    // empty.
     std::vector<std::string> note_fields;
     kit_folder_choice folder;  // with a folder per kit
 };
@@ -75,6 +76,7 @@ struct kit_outcome {
     std::int64_t listed_bytes = 0;
     std::int32_t tested_samples = 0;
     std::int64_t tested_bytes = 0;
+    bool damaged = false;  // a test read the kit through and found damage
     // Recovering: the kit needed it (damage, or entries past its count),
     // and the samples it yielded.
     bool recovered = false;

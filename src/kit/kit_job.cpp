@@ -75,6 +75,14 @@ std::string logged_name(const kit_job& job, const std::string& stored_name)
     return job.settings.output.whole_names ? stored_name : utf8_from_host_name(stored_name);
 }
 
+// The note the listing names for the sample of this number; "-" past
+// the samples it names.
+std::string note_of(const kit_job& job, std::size_t sample)
+{
+    const std::vector<std::string>& notes = job.settings.note_fields;
+    return sample < notes.size() ? notes[sample] : "-";
+}
+
 }  // namespace
 
 void list_line(kit_job& job, const kit_entry& entry, const std::string& path)
@@ -86,7 +94,7 @@ void list_line(kit_job& job, const kit_entry& entry, const std::string& path)
     shown_safely.on_terminal = true;
     const std::vector<std::string>& notes = job.settings.note_fields;
     const auto listed = static_cast<std::size_t>(job.outcome.listed_samples);
-    const std::string note = listed < notes.size() ? notes[listed] : "-";
+    const std::string note = note_of(job, listed);
     const event_field note_field{"note", notes.empty() ? "" : "\t" + note,
                                  notes.empty() ? "" : "\"note\":" + json_string(note)};
     emit(event_id::listed_sample,
@@ -105,10 +113,15 @@ void count_listed(kit_job& job, const kit_entry& entry)
 void sample_line(const kit_job& job, const kit_entry& entry, const std::string& path)
 {
     const output_settings& output = job.settings.output;
-    emit(event_id::sample,
-         {name_field(entry.name, shown(logged_name(job, entry.name), output), output.names_code_page),
-          path_field("path", path, output), number_field("offset", entry.head_offset),
-          number_field("data_offset", entry.data_offset), number_field("bytes", entry.data_bytes)});
+    std::vector<event_field> fields{
+        name_field(entry.name, shown(logged_name(job, entry.name), output), output.names_code_page),
+        path_field("path", path, output), number_field("offset", entry.head_offset),
+        number_field("data_offset", entry.data_offset), number_field("bytes", entry.data_bytes),
+        // What a listing's line adds, so that a script needs no listing too.
+        json_only("seconds", json_string(seconds_text(entry.data_bytes)))};
+    if (!job.settings.note_fields.empty())
+        fields.push_back(json_only("note", json_string(note_of(job, job.samples_seen))));
+    emit(event_id::sample, std::move(fields));
 }
 
 sample_read read_sample(kit_job& job, sample_buffer& buffer, const kit_entry& entry)
@@ -178,6 +191,7 @@ std::vector<event_field> verdict_fields(const kit_verdict& verdict)
         fields.push_back(number_field("missing", verdict.missing));
     else
         fields.push_back(json_only("missing", "null"));
+    fields.push_back(json_only("read", verdict.read ? "true" : "false"));
     return fields;
 }
 

@@ -19,6 +19,9 @@ struct kit_verdict {
     std::int64_t damages = 0;  // the damages the path found, each said on its line
     std::int64_t missing = 0;  // the count's entries not found
     bool missing_known = true;
+    // False where the test could not read the kit through: its failure said
+    // why, and the rest tells nothing of damage.
+    bool read = true;
 };
 struct kit_job {
     kit_reader& reader;
@@ -28,7 +31,7 @@ struct kit_job {
     std::size_t samples_seen = 0;       // entries with data so far
     bool folder_ready = false;
     // A test's verdict, once it has one; a kit a test can't read through is no intact kit.
-    kit_verdict verdict{false, 0, 0, false};
+    kit_verdict verdict{false, 0, 0, false, false};
     bool verdict_given = false;
 };
 

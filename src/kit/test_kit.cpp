@@ -164,6 +164,7 @@ outcome test_entries(kit_job& walk)
         verdict.damages = test.damages;
         walk.verdict = verdict;
         walk.verdict_given = true;
+        walk.outcome.damaged = true;
         emit(event_id::verdict_damaged, verdict_fields(verdict));
         return outcome::kit_failed;
     }

@@ -46,7 +46,7 @@ constexpr std::array catalogue = {
               "limit"},
     event_row{count_passed_over, "count_passed_over", "o the count is passed over: the entries decide\n", ""},
     event_row{sample, "sample", "-> sample '{name}' ('{path}'), len={bytes} bytes\n",
-              "name stored path offset data_offset bytes"},
+              "name stored path offset data_offset bytes seconds note"},
     event_row{listed_sample, "listed_sample", "{name}\t{path}\t{bytes}\t{seconds}{note}\n",
               "name stored path offset data_offset bytes seconds note"},
     event_row{empty_entry, "empty_entry", "o empty...\n", "offset"},
@@ -89,9 +89,10 @@ constexpr std::array catalogue = {
     event_row{kit_converted, "kit_converted", "+ kit completely converted.\n", ""},
     event_row{kit_listed, "kit_listed", "+ total: {samples} samples, {bytes} bytes, {seconds} seconds\n",
               "samples bytes seconds"},
-    event_row{verdict_intact, "verdict", "+ kit is intact.\n", "intact damages missing"},
-    event_row{verdict_damaged, "verdict", "- kit is damaged!\n", "intact damages missing"},
-    event_row{verdict_unread, "verdict", "", "intact damages missing", true},
+    event_row{test_begins, "test_begins", "", "", true},
+    event_row{verdict_intact, "verdict", "+ kit is intact.\n", "intact damages missing read"},
+    event_row{verdict_damaged, "verdict", "- kit is damaged!\n", "intact damages missing read"},
+    event_row{verdict_unread, "verdict", "", "intact damages missing read", true},
     event_row{kit_end, "kit_end", "", "path outcome skipped recovered unchecked", true},
     event_row{no_instruments_incomplete, "no_instruments",
               "- no instrument files for a kit that was not converted completely.\n", "why"},
@@ -322,8 +323,6 @@ void emit(event_id id, std::vector<event_field> fields)
         break;
     case report_form::json_lines:
         say_json(said);
-        break;
-    case report_form::silent:
         break;
     }
 }

@@ -65,6 +65,7 @@ enum class event_id {
     // a kit's end
     kit_converted,
     kit_listed,
+    test_begins,
     verdict_intact,
     verdict_damaged,
     verdict_unread,
@@ -152,8 +153,7 @@ std::string event_json(const event& said);
 // controls escaped.
 std::string json_string(std::string_view bytes);
 
-// silent: a reading the run does for its own sake says nothing.
-enum class report_form { text, json_lines, silent };
+enum class report_form { text, json_lines };
 void choose_report_form(report_form form);
 report_form chosen_report_form();
 

@@ -13,7 +13,12 @@ is checked:
     event's fields are put into its catalogue row's template (an event said
     only to scripts aside), so every field holds what the text shows;
   - both runs write the same files, and exit with the same status;
-  - a conversion gives one verdict per kit it opened, the verdict -t gives.
+  - a conversion reads each kit again as -t does: after test_begins come
+    exactly the events -t gives for that kit, to its verdict;
+  - a conversion's samples carry what the listing's lines of the same
+    command give them (seconds and, with -i, the note);
+  - under -t a kit read through and found damaged ends "damaged", one
+    that could not be read "failed", with a verdict that says it wasn't read.
 """
 
 import json
@@ -226,7 +231,14 @@ UNDEFINED = bytes.maketrans(b"\x81\x8d\x8f\x90\x9d", b"_____")
 def check_against_text(case, events, text, rows, testing, failures):
     text = text.translate(UNDEFINED)
     at = 0
+    in_test = False
     for number, event in enumerate(events):
+        # What a conversion's second reading says is for scripts alone.
+        if event.get("event") == "test_begins":
+            in_test = True
+        if in_test:
+            in_test = event.get("event") != "verdict"
+            continue
         candidates = rows.get(event.get("event"), [])
         if all(row["json_only"] for row in candidates):
             continue
@@ -242,9 +254,8 @@ def check_against_text(case, events, text, rows, testing, failures):
             if made is not None:
                 break
         if made is None:
-            # A conversion's verdict is said to scripts alone, and so is
-            # the verdict on a kit a test could not read.
-            if event["event"] == "verdict" and (not testing or any(row["json_only"] for row in candidates)):
+            # The verdict on a kit a test could not read is said to scripts alone.
+            if event["event"] == "verdict" and testing and event.get("read") is False:
                 continue
             rest = text[at:at + 200]
             failures.add(case, f"line {number + 1}: {event!r} makes no line the text has here: {rest!r}")
@@ -301,16 +312,65 @@ def check_offsets(case, events, work, failures):
             failures.add(case, f"{event['path']} doesn't hold the data at byte {event['data_offset']}")
 
 
-def verdicts(events):
-    """Each kit's verdict, by the kit_opened before it."""
+def kit_events(events):
+    """Each kit's events after its kit_opened, up to its kit_end, by its path."""
     found = {}
     kit = None
     for event in events:
         if event["event"] == "kit_opened":
             kit = event["path"]
-        elif event["event"] == "verdict":
-            found[kit] = (event["intact"], event["damages"], event["missing"])
+            found[kit] = []
+        elif event["event"] == "kit_end":
+            kit = None
+        elif kit is not None:
+            found[kit].append(event)
     return found
+
+
+def test_readings(events):
+    """Each kit's second reading in a conversion: from test_begins to its
+    verdict, both left out of the first and kept in the second."""
+    found = {}
+    for kit, own in kit_events(events).items():
+        names = [event["event"] for event in own]
+        if "test_begins" not in names:
+            continue
+        start = names.index("test_begins") + 1
+        end = names.index("verdict", start) + 1
+        found[kit] = own[start:end]
+    return found
+
+
+def check_test_outcomes(case, events, failures):
+    """Under -t: damaged for a kit read through and found damaged, failed
+    for one that could not be read, whose verdict says so."""
+    verdict = None
+    for event in events:
+        if event["event"] == "verdict":
+            verdict = event
+        if event["event"] != "kit_end":
+            continue
+        if verdict is None:
+            failures.add(case, f"{event['path']}: no verdict")
+            continue
+        expected = "done" if verdict["intact"] else "damaged" if verdict["read"] else "failed"
+        if event["outcome"] != expected:
+            failures.add(case, f"{event['path']}: outcome {event['outcome']}, verdict {verdict}")
+        verdict = None
+
+
+def check_listed_fields(case, events, listed, failures):
+    """The samples of a conversion as its listing names them: the listing
+    of the same command names these samples with these lengths and notes."""
+    listed_samples = {kit: [e for e in own if e["event"] == "listed_sample"] for kit, own in kit_events(listed).items()}
+    for kit, own in kit_events(events).items():
+        samples = [e for e in own if e["event"] == "sample"]
+        by_listing = listed_samples.get(kit, [])[:len(samples)]
+        keys = ("name", "path", "bytes", "seconds", "note")
+        made = [{k: e.get(k) for k in keys} for e in samples]
+        wanted = [{k: e.get(k) for k in keys} for e in by_listing]
+        if made != wanted:
+            failures.add(case, f"{kit}: samples {made[:3]}..., the listing names {wanted[:3]}...")
 
 
 def run_case(tool, rows, kits, scratch, case, failures):
@@ -347,21 +407,28 @@ def run_case(tool, rows, kits, scratch, case, failures):
     check_offsets(name, events, json_work, failures)
     testing = "-t" in arguments
     check_against_text(name, events, text, rows, testing, failures)
+    if testing:
+        check_test_outcomes(name, events, failures)
     if not testing and "-l" not in arguments:
         # A kit that ended the run has no verdict: the run is over.
         opened = [e["path"] for e in events
                   if e["event"] == "kit_end" and e["outcome"] not in ("fatal", "interrupted")]
-        given = verdicts(events)
+        given = test_readings(events)
         if sorted(given) != sorted(opened):
-            failures.add(name, f"verdicts for {sorted(given)}, kits opened {sorted(opened)}")
+            failures.add(name, f"test readings of {sorted(given)}, kits opened {sorted(opened)}")
         work = tempfile.mkdtemp(dir=scratch)
         shutil.copytree(kits[folder], os.path.join(work, "kits"))
         code_page = arguments[arguments.index("-c"):arguments.index("-c") + 2] if "-c" in arguments else []
         _, tested = run(tool, ["--json", "-t"] + code_page + ["kits/*.drumkit"], work)
-        expected = verdicts([json.loads(line) for line in tested.decode().splitlines()])
-        for kit, verdict in given.items():
-            if expected.get(kit) != verdict:
-                failures.add(name, f"{kit}: verdict {verdict}, -t says {expected.get(kit)}")
+        expected = kit_events([json.loads(line) for line in tested.decode().splitlines()])
+        for kit, reading in given.items():
+            if expected.get(kit) != reading:
+                failures.add(name, f"{kit}: read as {reading}, -t gives {expected.get(kit)}")
+        # The listing of the same command, on the kits as they were.
+        work = tempfile.mkdtemp(dir=scratch)
+        shutil.copytree(kits[folder], os.path.join(work, "kits"))
+        _, listing = run(tool, ["--json", "-l"] + arguments + ["kits/*.drumkit"], work)
+        check_listed_fields(name, events, [json.loads(line) for line in listing.decode().splitlines()], failures)
 
 
 # arguments, what the only line must be (its status included)
