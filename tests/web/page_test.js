@@ -391,6 +391,18 @@ async function choose(page, files) {
     await waitForConversion(page, before);
 }
 
+// The tool's runs the page's worker has reported so far.
+const toolRuns = (page) => page.evaluate(() => window.zeverive.toolRuns);
+
+// A choice runs the tool once: one conversion under --json tells the page
+// everything; where the page hands the kits over one at a time, once a kit.
+async function checkOneRun(page, runsBefore, what) {
+    const after = await page.evaluate(() => ({ runs: window.zeverive.toolRuns, kitByKit: window.zeverive.readInPage,
+        kits: window.zeverive.kits.filter((kit) => !kit.unreadable).length }));
+    assert.equal(after.runs - runsBefore, after.kitByKit ? after.kits : 1,
+        `${what}: the page ran the tool ${after.runs - runsBefore} times` + (after.kitByKit ? ` for ${after.kits} kits` : ''));
+}
+
 const textOf = (page, selector) => page.evaluate((query) => document.querySelector(query)?.textContent, selector);
 
 // The page's cards, read back: per kit its path, state line, log and rows.
@@ -486,7 +498,9 @@ async function conversionCase(options, browser) {
     const kits = makeKits(options);
     const { page } = await openPage(options, browser);
     // Chosen last to first: the page sorts them by path.
+    let runsBefore = await toolRuns(page);
     await choose(page, [...kits.pickedFiles].reverse());
+    await checkOneRun(page, runsBefore, 'the choice');
     const cards = await readCards(page);
     assert.deepEqual(cards.map((card) => card.path), kits.kitPaths, 'the kits are not in sorted path order');
 
@@ -610,12 +624,14 @@ async function conversionCase(options, browser) {
 
     // Without formats, the folders are those of `zeverive -k`.
     const before = await conversionsDone(page);
+    runsBefore = await toolRuns(page);
     await page.evaluate(() => {
         const boxes = document.querySelectorAll('input[name="format"]');
         boxes.forEach((box) => { box.checked = false; });
         boxes[0].dispatchEvent(new Event('change'));
     });
     await waitForConversion(page, before);
+    await checkOneRun(page, runsBefore, 'the choice without formats');
     const plain = run(options.zeverive, ['-k', '-d', 'zeverive-kits', ...kitArgs], kits.native);
     assert.equal(plain.status, 3);
     const plainZip = zipEntries(await download(page, () => page.click('#download'), path.join(options.scratch, 'plain.zip')));
@@ -904,6 +920,7 @@ async function notesCase(options, browser) {
     };
 
     let before = await conversionsDone(page);
+    const runsBefore = await toolRuns(page);
     await page.evaluate(() => {
         const select = document.querySelector('article.kit[data-path="b/rock.drumkit"] select[aria-label="Note of snare 1"]');
         select.value = '40';
@@ -911,6 +928,7 @@ async function notesCase(options, browser) {
     });
     await waitForConversion(page, before);
     assert.equal(await textOf(page, '#status'), 'instrument files of rock (2) updated');
+    assert.equal(await toolRuns(page) - runsBefore, 1, 'a changed note runs the tool once, on its kit alone');
     const shown = await page.evaluate(() => Array.from(
         document.querySelectorAll('article.kit[data-path="b/rock.drumkit"] td.note .note-text'), (cell) => cell.textContent));
     assert.ok(shown.includes('40 Electric Snare'), `the table shows the notes ${JSON.stringify(shown)}`);

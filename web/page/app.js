@@ -18,6 +18,7 @@ const page = {
     noteChanges: new Map(), // kit path -> Map(-k name -> note) the user chose
     fileUrls: new Map(),
     timings: {},
+    toolRuns: 0,       // the tool's runs the worker has reported, for the tests
 };
 window.zeverive = page;
 
@@ -57,6 +58,8 @@ function startWorker() {
                 return;
             }
             page.requests.delete(message.id);
+            if (message.type === 'ran')
+                ++page.toolRuns;
             if (message.type === 'failed')
                 waiting.reject(new Error(message.message));
             else
@@ -339,13 +342,6 @@ function folderOptions() {
 
 const kitArguments = (kits) => ['--', ...kits.map((kit) => 'kits/' + kit.mountName)];
 
-function sectionsByPath(run) {
-    const sections = new Map();
-    for (const section of splitRun(run.log).kits)
-        sections.set(section.path, section);
-    return sections;
-}
-
 function memoryMessage(run) {
     const said = run.messages.join(' ');
     if (/memory|allocation|Aborted/i.test(said))
@@ -359,82 +355,71 @@ function conversionFinished() {
     document.body.dataset.conversions = String(Number(document.body.dataset.conversions || 0) + 1);
 }
 
-// The runs of a choice on its kits: the listing, the test and the conversion; null when a new choice
-// came in between. blockers: names of folders taken before these kits.
+// The one run of a choice on its kits: the conversion, which under --json
+// also names each sample's note and reads each kit again as a test does;
+// null when a new choice came in between. blockers: names of folders taken
+// before these kits.
 async function runChoice(kits, { formats, options, phase, stale, blockers, progress }) {
     const extra = {
         ...(page.noteMap !== null ? { noteMap: page.noteMap } : {}),
         ...(blockers && blockers.length ? { blockers: { folder: outputFolder, names: blockers } } : {}),
     };
-    phase.name = 'listing';
-    const listing = listedRun(await runTool(['--json', '-l', ...options, '-d', outputFolder, ...kitArguments(kits)],
-        kits, extra));
-    if (stale())
-        return null;
-    // A note map the tool refuses would stop every run alike: its event
-    // says why, and the page goes on without it.
-    if (listing.refusal && page.noteMap !== null) {
-        const said = refusalWords(listing.refusal).replace(noteMapPath, page.noteMapName);
-        page.noteMap = null;
-        element('note-map-name').textContent = 'Notes: guessed from the names.';
-        throw new Error(said);
-    }
-    phase.name = 'testing';
-    setStatus('Testing the kits…', null);
-    const testing = testedRun(await runTool(['--json', '-t', ...kitArguments(kits)], kits));
-    if (stale())
-        return null;
     phase.name = 'converting';
     const kitBytes = kits.reduce((sum, kit) => sum + kit.size, 0);
     const showProgress = progress || ((fraction) => setStatus('Converting…', fraction));
     showProgress(0);
-    // The SoundFont reads the kits a second time.
-    const passes = formats.includes('sf2') ? 2 : 1;
-    const conversion = await runTool(['-d', outputFolder, ...options, ...kitArguments(kits)], kits,
-        { outputDir: outputFolder, readBytes: kitBytes * passes, waveColumns, ...extra },
-        (fraction) => { if (!stale()) showProgress(fraction); });
+    // The test's reading reads the kits a second time, the SoundFont a third.
+    const passes = formats.includes('sf2') ? 3 : 2;
+    const conversion = convertedRun(await runTool(['--json', '-d', outputFolder, ...options, ...kitArguments(kits)],
+        kits, { outputDir: outputFolder, readBytes: kitBytes * passes, waveColumns, ...extra },
+        (fraction) => { if (!stale()) showProgress(fraction); }));
     if (stale())
         return null;
-    return { listing, testing, conversion };
+    // A note map the tool refuses would stop every run alike: its event
+    // says why, and the page goes on without it.
+    if (conversion.refusal && page.noteMap !== null) {
+        const said = refusalWords(conversion.refusal).replace(noteMapPath, page.noteMapName);
+        page.noteMap = null;
+        element('note-map-name').textContent = 'Notes: guessed from the names.';
+        throw new Error(said);
+    }
+    return conversion;
 }
 
 // A folder at the top of the output: one kit's.
 const isKitFolder = (entry) => entry.directory && /^[^/]+\/$/.test(entry.path);
 
 // The runs of a choice one kit at a time, each kit handed over just before
-// its runs and released after them, read as one run on them all: each
-// kit's runs find the folders of the kits before it taken.
+// its run and released after it, read as one run on them all: each kit's
+// run finds the folders of the kits before it taken.
 async function runKitByKit(kits, settings) {
     const totalBytes = kits.reduce((sum, kit) => sum + kit.size, 0);
-    const done = { listing: [], testing: [], conversion: [] };
+    const done = [];
     let output = { files: new Map(), paths: [] };
     let doneBytes = 0;
     for (const kit of kits) {
-        setStatus(`Reading kit ${done.conversion.length + 1} of ${kits.length}…`, doneBytes / totalBytes);
+        setStatus(`Reading kit ${done.length + 1} of ${kits.length}…`, doneBytes / totalBytes);
         if (!(await handOver(kit, settings.stale)))
             return null;
         const blockers = output.paths.filter(isKitFolder).map((entry) => entry.path.slice(0, -1));
         const progress = (fraction) => setStatus('Converting…', (doneBytes + fraction * kit.size) / totalBytes);
-        const runs = await runChoice([kit], { ...settings, blockers, progress });
+        const run = await runChoice([kit], { ...settings, blockers, progress });
         if (settings.stale())
             return null;
         await ask({ type: 'release' });
-        if (!runs)
+        if (!run)
             return null;
-        done.listing.push(runs.listing);
-        done.testing.push(runs.testing);
-        done.conversion.push(runs.conversion);
-        output = joinedOutputs(output, runs.conversion.output);
+        done.push(run);
+        output = joinedOutputs(output, run.output);
         doneBytes += kit.size;
         // A run the tool broke off ends the choice, as it ends a run on all.
-        if (runs.conversion.status === 1 || runs.conversion.status < 0)
+        if (run.status === 1 || run.status < 0)
             break;
     }
-    const conversion = joinedRuns(done.conversion);
+    const conversion = joinedRuns(done);
     conversion.output = output;
-    conversion.files = done.conversion.flatMap((run) => run.files);
-    return { listing: joinedListings(done.listing),
-             testing: joinedTests(done.testing), conversion };
+    conversion.files = done.flatMap((run) => run.files);
+    return conversion;
 }
 
 // chosenAt: when the user chose the kits, for the timings.
@@ -466,13 +451,13 @@ async function convert(chosenAt = performance.now()) {
         if (stale())
             return;
         const settings = { formats, options, codePage, recover, phase, stale };
-        const runs = page.readInPage ? await runKitByKit(readable, settings) : await runChoice(readable, settings);
-        if (!runs)
+        const conversion = page.readInPage ? await runKitByKit(readable, settings)
+            : await runChoice(readable, settings);
+        if (!conversion)
             return;
-        const { listing, testing, conversion } = runs;
         page.output = conversion.output;
         page.converted = conversion.status >= 0;
-        const states = showKits(kits, listing, testing, conversion);
+        const states = showKits(kits, conversion);
         // Notes chosen on the page before this run hold for it too.
         for (const kit of readable)
             if (page.noteChanges.has(kit.path) && formats.length && page.converted)
@@ -512,9 +497,7 @@ async function convert(chosenAt = performance.now()) {
 // What a cancelled run had done before it was stopped, by the phase it was in.
 const phaseWords = {
     reading: { doing: 'reading', done: null },
-    listing: { doing: 'listing', done: null },
-    testing: { doing: 'testing', done: 'listed' },
-    converting: { doing: 'converting', done: 'listed and tested' },
+    converting: { doing: 'converting', done: null },
 };
 async function cancel() {
     if (!page.running)
@@ -576,32 +559,29 @@ function make(tag, properties = {}, ...children) {
     return node;
 }
 
-function showKits(kits, listing, testing, conversion) {
-    const convertedKits = sectionsByPath(conversion);
+function showKits(kits, conversion) {
     const waves = new Map(conversion.files.map((file) => [file.path, file]));
     const list = element('kits');
     list.replaceChildren();
     kits.forEach((kit, index) => {
-        const toolPath = 'kits/' + kit.mountName;
-        list.append(kitCard(kit, index, listing.kits.get(toolPath), testing.kits.get(toolPath),
-                            convertedKits.get(toolPath), waves));
+        list.append(kitCard(kit, index, conversion.kits.get('kits/' + kit.mountName), waves));
     });
     return Array.from(list.children, (card) => card.dataset.state);
 }
 
-// What a kit's card says of it, in the page's words: the tool's line
+// What a kit's card says of it, in the page's words: the tool's words
 // without its prefix, and the way to the damaged kit's samples named as
 // the page offers it.
-function kitState(converted, verdict, writtenSamples) {
-    const state = conversionState(converted);
+function kitState(parts, verdict, writtenSamples) {
+    const state = conversionState(parts);
     if (state.state === 'failed') {
         const kept = writtenSamples === 0 ? 'No sample of it is in the zip.'
             : `${writtenSamples} sample${writtenSamples === 1 ? ' is' : 's are'} still in the zip.`;
-        return { state: 'failed', line: `Failed: ${pageWords(state.line)} ${kept}` };
+        return { state: 'failed', line: `Failed: ${state.words} ${kept}` };
     }
     if (state.state === 'recovered')
-        return { state: 'recovered', line: `Recovered: ${pageWords(state.line)}` };
-    if (verdict && !verdict.intact) {
+        return { state: 'recovered', line: `Recovered: ${state.words}` };
+    if (verdict && verdict.read && !verdict.intact) {
         const one = verdict.more === 1;
         const lost = verdict.more !== null ? `${verdict.more} sample${one ? '' : 's'}` : 'an unknown number of samples';
         return { state: 'damaged',
@@ -611,19 +591,12 @@ function kitState(converted, verdict, writtenSamples) {
     return { state: 'converted', line: 'Converted' };
 }
 
-// A line the tool printed, as the page says it: without the tool's prefix,
-// its bell, or a hint at an option the page gives another name.
-function pageWords(line) {
-    return line.replace(/\x07/g, '').replace(/^(-->|->|[-+o]) /, '')
-        .replace(/; -r recovers (them|from there)$/, '');
-}
-
-// listed: the kit's samples as the listing gave them, their names read in
-// the run's code page.
-function kitCard(kit, index, listed, tested, converted, waves) {
+// converted: what the run said of the kit, its samples' names read in the
+// run's code page.
+function kitCard(kit, index, converted, waves) {
     const id = `kit-${index + 1}`;
     const base = kit.path.slice(kit.path.lastIndexOf('/') + 1).replace(/\.drumkit$/i, '');
-    const samples = listed || [];
+    const samples = converted ? converted.samples : [];
     const folder = samples.length ? samples[0].file.split('/')[1] : null;
     kit.folder = folder;
     const card = make('article', { class: 'kit', id, 'aria-labelledby': `${id}-name` });
@@ -639,10 +612,10 @@ function kitCard(kit, index, listed, tested, converted, waves) {
         card.append(make('p', { class: 'state failed' }, `Failed: ${kit.unreadable}`));
         return card;
     }
-    const verdict = tested || null;
+    const verdict = converted ? converted.verdict : null;
     const isOwnSample = (path) => path.startsWith(folder + '/') && /\.wav$/i.test(path);
     const writtenSamples = folder ? Array.from(waves.keys()).filter(isOwnSample).length : 0;
-    const state = converted ? kitState(converted, verdict, writtenSamples)
+    const state = converted ? kitState(converted.parts, verdict, writtenSamples)
         : { state: 'failed', line: 'Failed: the tool did not open it.' };
     card.dataset.state = state.state;
     card.append(make('p', { class: `state ${state.state}` }, state.line));
@@ -658,7 +631,7 @@ function kitCard(kit, index, listed, tested, converted, waves) {
         button.addEventListener('click', () => downloadZip(folder));
         card.append(make('p', { class: 'kit-actions' }, button));
     }
-    const log = converted ? kitText(converted).join('\n') : '';
+    const log = converted ? kitLog(converted.parts.own) : '';
     card.append(make('details', {}, make('summary', {}, 'Details'),
         make('pre', { 'aria-label': `The tool's log for ${base}` }, log)));
     if (samples.length)
@@ -667,7 +640,7 @@ function kitCard(kit, index, listed, tested, converted, waves) {
 }
 
 function sampleTable(samples, kit, kitName, id, waves) {
-    // The note is the listing's fifth field; a tool that doesn't print it
+    // The note is the one the listing names; a run without instrument files
     // gets no column for it.
     const withNotes = samples.some((sample) => sample.note);
     const titles = ['Name', 'File', 'Seconds', ...(withNotes ? ['Note'] : []), 'Waveform', 'Play'];
@@ -675,7 +648,7 @@ function sampleTable(samples, kit, kitName, id, waves) {
         ...titles.map((title) => make('th', { scope: 'col', class: title.toLowerCase() }, title)));
     const body = make('tbody');
     samples.forEach((sample, index) => {
-        // The listing names the file with the output folder in front.
+        // The run names the file with the output folder in front.
         const path = sample.file.split('/').slice(1).join('/');
         const fileName = path.slice(path.indexOf('/') + 1);
         const written = waves.get(path);
@@ -764,7 +737,7 @@ async function changeNote(kit, kName, note) {
 }
 
 // The kit alone, run again with its notes, its instrument files put in
-// place of the old ones, and its table's notes as the new listing gives.
+// place of the old ones, and its table's notes as the new run names them.
 async function updateKitNotes(kit, stale) {
     const { formats, codePage } = folderOptions();
     const options = ['-i', formats.join(','), '-m', noteMapPath];
@@ -778,20 +751,18 @@ async function updateKitNotes(kit, stale) {
     await probeKits([kit]);
     if (page.readInPage && !(await handOver(kit, stale)))
         return;
-    const listing = listedRun(await runTool(['--json', '-l', ...options, '-d', outputFolder, ...kitArguments([kit])],
-        [kit], extra));
-    if (listing.refusal)
-        throw new Error(refusalWords(listing.refusal));
-    const made = await runTool(['-d', outputFolder, ...options, ...kitArguments([kit])], [kit],
-        { outputDir: outputFolder, ...extra });
+    const made = convertedRun(await runTool(['--json', '-d', outputFolder, ...options, ...kitArguments([kit])], [kit],
+        { outputDir: outputFolder, ...extra }));
     if (page.readInPage)
         await ask({ type: 'release' });
     if (stale())
         return;
+    if (made.refusal)
+        throw new Error(refusalWords(made.refusal));
     if (made.status < 0 || !made.output.paths.some((entry) => entry.path === kit.folder + '/'))
         throw new Error(`the tool did not write the instrument files of ${kit.folder} again`);
     page.output = withNewInstrumentFiles(page.output, kit.folder, made.output);
-    const samples = listing.kits.values().next().value || [];
+    const samples = made.kits.values().next().value?.samples || [];
     element(kit.cardId).querySelectorAll('tbody tr').forEach((row, index) => {
         const sample = samples[index];
         if (!sample)
