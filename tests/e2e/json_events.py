@@ -365,7 +365,7 @@ def check_listed_fields(case, events, listed, failures):
     listed_samples = {kit: [e for e in own if e["event"] == "listed_sample"] for kit, own in kit_events(listed).items()}
     for kit, own in kit_events(events).items():
         samples = [e for e in own if e["event"] == "sample"]
-        by_listing = listed_samples.get(kit, [])[:len(samples)]
+        by_listing = listed_samples.get(kit, [])
         keys = ("name", "path", "bytes", "seconds", "note")
         made = [{k: e.get(k) for k in keys} for e in samples]
         wanted = [{k: e.get(k) for k in keys} for e in by_listing]
