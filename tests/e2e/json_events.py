@@ -363,9 +363,13 @@ def check_listed_fields(case, events, listed, failures):
     """The samples of a conversion as its listing names them: the listing
     of the same command names these samples with these lengths and notes."""
     listed_samples = {kit: [e for e in own if e["event"] == "listed_sample"] for kit, own in kit_events(listed).items()}
+    # A kit that ended the run names the samples up to where it stopped.
+    stopped = {e["path"] for e in events if e["event"] == "kit_end" and e["outcome"] in ("fatal", "interrupted")}
     for kit, own in kit_events(events).items():
         samples = [e for e in own if e["event"] == "sample"]
         by_listing = listed_samples.get(kit, [])
+        if kit in stopped:
+            by_listing = by_listing[:len(samples)]
         keys = ("name", "path", "bytes", "seconds", "note")
         made = [{k: e.get(k) for k in keys} for e in samples]
         wanted = [{k: e.get(k) for k in keys} for e in by_listing]
