@@ -73,14 +73,15 @@ function convertedSample(event) {
 // ---- the tool's lines -------------------------------------------------------------
 
 // A stored name as the text prints it in kit folders: its bytes as UTF-8
-// where they are, any other byte as Windows-1252.
+// where they are, any other byte as Windows-1252, one it leaves undefined
+// as '_'.
 function printedName(event) {
     if (event.stored === undefined)
         return event.name;
     const bytes = new Uint8Array(event.stored.length / 2);
     for (let i = 0; i < bytes.length; ++i)
         bytes[i] = parseInt(event.stored.slice(2 * i, 2 * i + 2), 16);
-    return decodeText(bytes);
+    return decodeText(bytes, '_');
 }
 
 // Each event's lines as the tool's text prints them in a conversion, a line

@@ -38,8 +38,9 @@ function utf8SequenceBytes(bytes, at) {
 
 // What the tool prints as the tool's kit folders read it: each well-formed
 // UTF-8 sequence as UTF-8 (the names it made), any other byte as
-// Windows-1252, the code page of the kits' time (a name stored raw).
-function decodeText(bytes) {
+// Windows-1252, the code page of the kits' time (a name stored raw); a
+// byte Windows-1252 leaves undefined as `undefinedAs`.
+function decodeText(bytes, undefinedAs = '\ufffd') {
     try {
         return strictUtf8.decode(bytes);
     } catch {
@@ -50,7 +51,8 @@ function decodeText(bytes) {
         const byte = bytes[at];
         const length = byte < 0x80 ? 1 : utf8SequenceBytes(bytes, at);
         if (length === 0) {
-            text += byte < 0xa0 ? windows1252High[byte - 0x80] : String.fromCharCode(byte);
+            const high = byte < 0xa0 ? windows1252High[byte - 0x80] : String.fromCharCode(byte);
+            text += high === '\ufffd' ? undefinedAs : high;
             ++at;
         } else {
             text += strictUtf8.decode(bytes.subarray(at, at + length));
