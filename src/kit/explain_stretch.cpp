@@ -592,7 +592,7 @@ std::int64_t long_link_end(stretch& s, std::int64_t at)
     return head.kind == head_kind::long_sample ? head.end : -1;
 }
 
-chain_out chain_leaves(stretch& s, std::int64_t found, std::int64_t end)
+chain_out chain_leaves(stretch& s, std::int64_t found, std::int64_t end, bool length_sign)
 {
     // Entries of 32 values or more that chain: the found one, the long head
     // it lands on, whole inside the data too (a head that straddles the
@@ -607,8 +607,9 @@ chain_out chain_leaves(stretch& s, std::int64_t found, std::int64_t end)
         return chain_out::stays;
     // Landing at the link's end or a sector after it, on the head a
     // conversion's chain meets after damage right after the link: sound
-    // that points there says nothing against the link.
-    if (first_end >= end && first_end <= end + near_bytes)
+    // that points there says nothing against the link, unless the length
+    // the found head gives the link shows strongly how a byte of it changed.
+    if (first_end >= end && first_end <= end + near_bytes && !length_sign)
         return chain_out::stays;
     const std::int64_t second_end = first_end < s.size ? long_link_end(s, first_end) : -1;
     if (second_end < 0)
@@ -674,7 +675,7 @@ chain_out ends_at_file_end(stretch& s, std::int64_t found)
 bool one_byte_apart(std::int64_t data_offset, std::int32_t stored, std::int64_t found)
 {
     const std::int64_t bytes = found - data_offset;
-    if (bytes <= 0 || bytes % 2 != 0)
+    if (bytes < 0 || bytes % 2 != 0)
         return false;
     const auto given = static_cast<std::uint32_t>(bytes / 2);
     const std::uint32_t apart = given ^ static_cast<std::uint32_t>(stored);
@@ -682,6 +683,84 @@ bool one_byte_apart(std::int64_t data_offset, std::int32_t stored, std::int64_t 
     for (int shift = 0; shift < 32; shift += 8)
         bytes_apart += ((apart >> shift) & 0xFFu) != 0 ? 1 : 0;
     return bytes_apart == 1;
+}
+
+// Whether a head at `at` over a link's end at `end` reads as the next head
+// shifted by bytes removed from its start: only while its length stands
+// wholly at or after the end. Where the end falls inside its length, the
+// length holds bytes of the sample before, and lands on an entry by chance
+// alone; the head is whole, and the link's length is what changed.
+bool shifted_over(std::int64_t at, std::int64_t end)
+{
+    constexpr auto length_at = static_cast<std::int64_t>(kit_format::name_bytes + kit_format::gap_bytes);
+    return at < end && end <= at + length_at;
+}
+
+// Whether the bytes of a head's name before a link's end read as a name's
+// start, not as a sample's last bytes: letters, digits and blanks of ASCII
+// from the first byte on (a blank not first), then NULs alone up to the
+// end or the name's. A length raised by a few values ends inside the next
+// head's name, and reads as bytes removed from that head's start but for
+// these bytes: there they are sound, which holds such text only by chance
+// (about one in seven for two bytes, one in fifty for four).
+bool name_before(stretch& s, std::int64_t at, std::int64_t end, bool& failed)
+{
+    unsigned char bytes[kit_format::name_bytes];
+    std::size_t got = 0;
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(end - at, kit_format::name_bytes));
+    if (!peek_ahead(s.window, at, bytes, wanted, got) || got < wanted) {
+        failed = true;
+        return false;
+    }
+    const auto text = [](unsigned char byte) { return byte >= 0x20 && byte < 0x7F; };
+    if (wanted == 0 || !text(bytes[0]) || bytes[0] == ' ')
+        return false;
+    std::size_t i = 0;
+    while (i < wanted && text(bytes[i]))
+        ++i;
+    for (; i < wanted; ++i) {
+        if (bytes[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether a head at `at` over a link's end stands whole there: its length
+// is not after the end, or its name's start is before it.
+bool whole_over(stretch& s, std::int64_t at, std::int64_t end, bool& failed)
+{
+    return at < end && (!shifted_over(at, end) || name_before(s, at, end, failed));
+}
+
+// How the length a found head gives a link shows a byte of the stored one
+// changed: not at all; by the found head itself (any head at an even offset
+// in the last 510 bytes shows so for the lowest byte); or strongly, by
+// empty entries that chain onto the found head from where the data would
+// end (kits hold empty entries between samples, and a raised length
+// swallows them as it does the next sample's head), or by the found head
+// standing where the data begins (an empty entry given a length).
+enum class length_sign { none, weak, strong };
+
+length_sign sign_of_length(stretch& s, std::int64_t data_offset, std::int32_t stored, std::int64_t found)
+{
+    constexpr auto empty_bytes = static_cast<std::int64_t>(head_bytes);
+    if (found == data_offset)
+        return one_byte_apart(data_offset, stored, found) ? length_sign::strong : length_sign::none;
+    std::int64_t at = found;
+    for (int empty = 0;; ++empty) {
+        if (one_byte_apart(data_offset, stored, at))
+            return empty == 0 ? length_sign::weak : length_sign::strong;
+        at -= empty_bytes;
+        if (empty >= weak_links_passed || at < data_offset)
+            return length_sign::none;
+        unsigned char bytes[head_bytes];
+        std::size_t got = 0;
+        if (!peek_ahead(s.window, at, bytes, head_bytes, got) || got < head_bytes)
+            return length_sign::none;
+        const head_info head = classify_head(bytes, got, at, s.size);
+        if (head.kind != head_kind::empty || !passed_over(head))
+            return length_sign::none;
+    }
 }
 
 chain_out leads_out(stretch& s, std::int64_t found, std::int64_t end)
@@ -692,8 +771,9 @@ chain_out leads_out(stretch& s, std::int64_t found, std::int64_t end)
     for (int link = 0; link < links_followed; ++link) {
         if (at == s.size)
             return chain_out::leaves;
-        if (at < end && end < at + static_cast<std::int64_t>(head_bytes))
-            return chain_out::stays;
+        bool failed = false;
+        if (shifted_over(at, end) && !whole_over(s, at, end, failed))
+            return failed ? chain_out::failed : chain_out::stays;
         unsigned char bytes[head_bytes];
         std::size_t got = 0;
         examine(s.window, s.stats);
@@ -732,11 +812,18 @@ chain_out leads_out(stretch& s, std::int64_t found, std::int64_t end)
 // explains the break, not a changed length: the link stands as its chain
 // did. (Sound holds heads that chain among themselves now and then; one of
 // them landing on the shifted head would otherwise take the link's place.)
+// A found head over the end whose length the end falls inside is no
+// shifted one: it stands whole, and what follows it is its chain's, so it
+// leaves the break to be judged.
 chain_out head_near(stretch& s, std::int64_t end)
 {
     s.scan_at = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(head_bytes) + 1);
     bool failed = false;
     const std::int64_t found = next_found(s, end + near_bytes + 1, failed);
+    if (failed)
+        return chain_out::failed;
+    if (found >= 0 && whole_over(s, found, end, failed))
+        return chain_out::stays;
     if (failed)
         return chain_out::failed;
     return found >= 0 ? chain_out::leaves : chain_out::stays;
@@ -819,21 +906,27 @@ bool find_swallowing(stretch& s)
         const bool breaks = after == chain_out::stays;
         s.scan_at = offset + (breaks ? 1 : static_cast<std::int64_t>(head_bytes));
         for (;;) {
-            const std::int64_t found = next_found(s, end - static_cast<std::int64_t>(head_bytes) + 1, failed);
+            // Heads wholly inside; where the chain breaks, those over the
+            // end too, which the chain from them judges.
+            const std::int64_t limit = breaks ? end : end - static_cast<std::int64_t>(head_bytes) + 1;
+            const std::int64_t found = next_found(s, limit, failed);
             if (failed)
                 return false;
             if (found < 0)
                 break;
             const bool in_head = found < offset + static_cast<std::int64_t>(head_bytes);
+            const std::int64_t data_offset = offset + static_cast<std::int64_t>(head_bytes);
             chain_out out = head.kind == head_kind::cut ? shows_more(s, found, in_head)
                             : breaks                    ? leads_out(s, found, end)
-                                                        : chain_leaves(s, found, end);
+                                                        : chain_leaves(s, found, end,
+                                                                       sign_of_length(s, data_offset, head.length, found) ==
+                                                                           length_sign::strong);
             // Quiet sound holds many heads of a few lengths, and now and
             // then one lands on an entry after the damage: past the link's
             // end the chain counts only with a sign of how the length
             // went wrong (a head inside its head, one byte of it changed).
             if (breaks && head.kind == head_kind::long_sample && out == chain_out::leaves && !in_head &&
-                !one_byte_apart(offset + static_cast<std::int64_t>(head_bytes), head.length, found)) {
+                sign_of_length(s, data_offset, head.length, found) == length_sign::none) {
                 out = ends_at_file_end(s, found);
             }
             if (out == chain_out::failed)

@@ -254,6 +254,36 @@ INSTANTIATE_TEST_SUITE_P(
                       return content;
                   }(),
                   "sample@160 sample@279?418 damage@418-519 sample@519 sample@648 end"},
+        // A length raised by 18 values ends inside the next head's length:
+        // no bytes removed from that head's start leave its length whole
+        // there, so the head stands and the raised sample is damage.
+        path_case{"a length raised to end inside the next head's length", with_byte(build(five), 279 + 35, 68),
+                  "sample@160 damage@279-418 sample@418 sample@529 sample@658 end"},
+        // A length raised by 2 values ends inside the next head's name:
+        // text before the end is a name's start, not sound, so the head
+        // stands and the raised sample is damage.
+        path_case{"a length raised to end inside the next head's name", with_byte(build(five), 279 + 35, 52),
+                  "sample@160 damage@279-418 sample@418 sample@529 sample@658 end"},
+        // A length raised over an empty entry into the sample after it.
+        path_case{"a length raised over an empty entry into the next sample",
+                  with_byte(build({.entries = {{"kick", pcm(40, 1)},
+                                               {"snare", pcm(50, 2)},
+                                               {"", {}, 0},
+                                               {"hat", pcm(36, 3)},
+                                               {"tom", pcm(45, 4)},
+                                               {"ride", pcm(38, 5)}}}),
+                            279 + 35, 50 ^ 0x40),
+                  "sample@160 damage@279-457 sample@457 sample@568 sample@697 end"},
+        // An empty entry given a length: the sample after it stands where
+        // the empty entry's data begins.
+        path_case{"an empty entry given a length into the next sample",
+                  with_byte(build({.entries = {{"kick", pcm(40, 1)},
+                                               {"", {}, 0},
+                                               {"snare", pcm(50, 2)},
+                                               {"hat", pcm(36, 3)},
+                                               {"tom", pcm(45, 4)}}}),
+                            279 + 35, 48),
+                  "sample@160 damage@279-318 sample@318 sample@457 sample@568 end"},
         // A byte inserted into the last head, before its length: read as a
         // conversion reads it, the length runs past the end of the file.
         path_case{"a byte inserted into the last head",
