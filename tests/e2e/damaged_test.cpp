@@ -299,6 +299,25 @@ TEST(recovered_kits, abandon_a_sample_with_a_read_error_and_go_on)
                               {"hat.wav", wav_file(three.entries[2].data)}});
 }
 
+// A bad spot inside the first of two samples of one name, in the kit's
+// own folder (where samples of one name are numbered): the abandoned one
+// names no file, and the second is written under the name a conversion
+// that never met the first would give it.
+TEST(recovered_kits, a_sample_abandoned_gives_its_name_to_the_next_of_that_name)
+{
+    if (!fault_shim_available())
+        GTEST_SKIP() << "needs the fault shim";
+    scratch dir;
+    const kit twice{.entries = {three.entries[0], three.entries[1], {"snare", pcm(36, 3)}, {"hat", pcm(45, 4)}}};
+    dir.write_kit("k.drumkit", twice);
+    const run_result result =
+        dir.run({"-r", "-k", "k.drumkit"}, {.faults = {{"FAULT_READ_EIO_AT", "330,340"}}});
+    EXPECT_EQ(result.exit_status, 3) << result.output;
+    expect_files(dir.path("k"), {{"kick.wav", wav_file(twice.entries[0].data)},
+                                 {"snare.wav", wav_file(twice.entries[2].data)},
+                                 {"hat.wav", wav_file(twice.entries[3].data)}});
+}
+
 // A signal that comes while the search is deep inside a kit built to cost
 // it the most ends the run there, with the closing line of an interrupted
 // run: the signal arrives once half of the kit was read.
