@@ -199,10 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                          }()),
                          pcm(200, 9)),
                   "not-a-kit"},
-        // The limits themselves are within them.
-        path_case{"a sample of exactly 10,000,000 values",
-                  build({.entries = {{"kick", pcm(40, 1)}, {"long", bytes(20'000'000, 1)}, {"hat", pcm(36, 3)}}}),
-                  "sample@160 sample@279 sample@20000318 end"},
+        // The limits themselves are within them (the longest sample below).
         path_case{"a count of exactly 10,000", build({.sample_count = 10'000, .entries = three.entries}),
                   "sample@160 sample@279 sample@418 end"},
         path_case{"a count of 10,001", build({.sample_count = 10'001, .entries = three.entries}),
@@ -332,5 +329,14 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
+
+// The table's rows are made when the unit suite starts, in each of its
+// processes, one a case; a kit of 20 MB among them cost most of the suite's
+// time. This one is made when its test runs.
+TEST(explained_long_sample, gives_the_path_of_a_sample_of_exactly_10_000_000_values)
+{
+    EXPECT_EQ(path_of(build({.entries = {{"kick", pcm(40, 1)}, {"long", bytes(20'000'000, 1)}, {"hat", pcm(36, 3)}}})),
+              "sample@160 sample@279 sample@20000318 end");
+}
 
 }  // namespace
