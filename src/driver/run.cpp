@@ -89,13 +89,17 @@ sample_sink font_sink(font_stream& stream)
     return sink;
 }
 
-// The loudness of the samples whose layers' order it gives, read from the
-// kit: by their number, in kit order, those with data only.
-void measure_needed_loudness(const std::string& path, instrument_kit& kit, const note_map& user_notes)
+// The kit's instruments; where the samples can be read again by their
+// number (in kit order, those with data only), the loudness of those whose
+// layers' order it gives is read from the kit first. The names are read
+// once where no layer's order needs it, as in most kits.
+kit_instruments measured_instruments(const std::string& path, instrument_kit& kit, const note_map& user_notes,
+                                     bool read_again)
 {
-    const std::vector<bool> needed = loudness_needed(kit, user_notes);
-    if (std::find(needed.begin(), needed.end(), true) == needed.end())
-        return;
+    kit_instruments made = make_instruments(kit, user_notes);
+    const std::vector<bool>& needed = made.loudness_needed;
+    if (!read_again || std::find(needed.begin(), needed.end(), true) == needed.end())
+        return made;
     std::vector<loudness_sum> sums(kit.samples.size());
     read_sample_parts(path, needed, [&sums](std::size_t sample, const unsigned char* part, std::size_t bytes) {
         if (sample < sums.size())
@@ -105,6 +109,7 @@ void measure_needed_loudness(const std::string& path, instrument_kit& kit, const
         if (needed[sample])
             kit.samples[sample].loudness = loudness_of(sums[sample]);
     }
+    return make_instruments(kit, user_notes);
 }
 
 // A kit's instrument files, once it is converted completely: a kit that
@@ -135,9 +140,9 @@ outcome write_instruments(const std::string& path, const std::string& kit_file_n
     }
     // A sound kit's samples are read again by their number: the few whose
     // loudness matters, instead of every sample as it passed.
-    if (!stream.measure_loudness)
-        measure_needed_loudness(path, kit, *request.user_notes);
-    return publish_instruments(request, kit, stream, settings.output);
+    const kit_instruments instruments =
+        measured_instruments(path, kit, *request.user_notes, !stream.measure_loudness);
+    return publish_instruments(request, kit, instruments, stream, settings.output);
 }
 
 void add_to_tally(const kit_outcome& outcome, run_state& state)
@@ -165,8 +170,7 @@ std::vector<std::string> listed_notes(const std::string& path, const std::string
     for (const std::string& name : sample_names(path))
         kit.samples.push_back({name, kit_folder_file_name(name, page, taken), 2});
     // The data only of the samples whose layers' order their loudness gives.
-    measure_needed_loudness(path, kit, user_notes);
-    const kit_instruments instruments = make_instruments(kit, user_notes);
+    const kit_instruments instruments = measured_instruments(path, kit, user_notes, true);
     std::vector<std::string> fields;
     for (std::size_t sample = 0; sample < kit.samples.size(); ++sample)
         fields.push_back(sample_note_text(instruments, sample));

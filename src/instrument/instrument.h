@@ -30,7 +30,8 @@ struct instrument_sample {
     // one frame.
     std::uint32_t data_bytes = 0;
     // The root mean square of its 16-bit values, where it was measured
-    // (loudness_needed): it orders velocity layers whose words don't.
+    // (kit_instruments::loudness_needed): it orders velocity layers whose
+    // words don't.
     std::optional<double> loudness;
 };
 
@@ -187,6 +188,11 @@ struct kit_instruments {
     std::vector<kit_instrument> instruments;  // in kit order of their first sample
     std::vector<std::size_t> of_sample;       // each sample's instrument
     std::vector<note_map_notice> notices;     // in the map's line order
+    // Which samples' loudness the order of their layers depends on: those
+    // of velocity layers whose words give no order. The groups don't
+    // depend on it, so instruments made before it was measured say the
+    // same; made again after, they have their order.
+    std::vector<bool> loudness_needed;
 };
 
 // The kit's instruments, their notes and fills: the user's map first (the
@@ -194,10 +200,6 @@ struct kit_instruments {
 // matching line it is; matched against each file's name without ".wav",
 // the name -k gives it), then the table.
 kit_instruments make_instruments(const instrument_kit& kit, const note_map& map = {});
-
-// Which samples' loudness the order of their layers depends on: those of
-// velocity layers whose words give no order.
-std::vector<bool> loudness_needed(const instrument_kit& kit, const note_map& map = {});
 
 // The root mean square of 16-bit little-endian values, of a sample's data
 // at once or added up a part at a time (each an even number of bytes).

@@ -368,8 +368,15 @@ kit_instruments make_instruments(const instrument_kit& kit, const note_map& map)
     const std::vector<forming_instrument> formed = form_instruments(readings, map);
     kit_instruments made;
     made.of_sample.assign(kit.samples.size(), 0);
+    made.loudness_needed.assign(kit.samples.size(), false);
     std::vector<note_request> requests;
     for (std::size_t i = 0; i < formed.size(); ++i) {
+        for (const layer_group& group : formed[i].groups) {
+            if (!needs_loudness(group, readings))
+                continue;
+            for (const std::size_t sample : group)
+                made.loudness_needed[sample] = true;
+        }
         kit_instrument instrument;
         lay_out(instrument, formed[i], readings, kit);
         for (const layer_member& member : instrument.members)
@@ -387,21 +394,6 @@ kit_instruments make_instruments(const instrument_kit& kit, const note_map& map)
     }
     made.notices = map_notices(made, readings, map);
     return made;
-}
-
-std::vector<bool> loudness_needed(const instrument_kit& kit, const note_map& map)
-{
-    const std::vector<sample_reading> readings = read_samples(kit, map);
-    std::vector<bool> needed(kit.samples.size(), false);
-    for (const forming_instrument& formed : form_instruments(readings, map)) {
-        for (const layer_group& group : formed.groups) {
-            if (!needs_loudness(group, readings))
-                continue;
-            for (const std::size_t sample : group)
-                needed[sample] = true;
-        }
-    }
-    return needed;
 }
 
 std::uint32_t square_of_value(const unsigned char* at)

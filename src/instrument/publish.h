@@ -111,8 +111,9 @@ void print_map_notices(const instrument_kit& kit, const kit_instruments& instrum
 // can hold, and, when any file was written, a line for each sample's note;
 // kit_failed: a format can't hold a mapped sample, and its file is not
 // written; the SoundFont comes from `stream`. `kit` holds the kit's samples
-// in kit order.
+// in kit order, `instruments` what make_instruments made of them under the
+// request's map.
 outcome publish_instruments(const instrument_request& request, const instrument_kit& kit,
-                            font_stream& stream, const output_settings& settings);
+                            const kit_instruments& instruments, font_stream& stream, const output_settings& settings);
 
 }  // namespace zeverive

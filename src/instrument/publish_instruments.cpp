@@ -333,10 +333,8 @@ const instrument_format_entry& instrument_format_of(instrument_format format)
 }
 
 outcome publish_instruments(const instrument_request& request, const instrument_kit& kit,
-                            font_stream& stream, const output_settings& settings)
+                            const kit_instruments& instruments, font_stream& stream, const output_settings& settings)
 {
-    const kit_instruments instruments =
-        request.user_notes != nullptr ? make_instruments(kit, *request.user_notes) : make_instruments(kit);
     if (any_file_to_write(request)) {
         print_unmapped(kit, instruments, settings);
         if (request.user_notes != nullptr)

@@ -157,13 +157,20 @@ TEST(make_instruments, names_an_instrument_without_its_layer_words)
 
 TEST(loudness_needed, asks_only_for_the_layers_whose_words_give_no_order)
 {
-    const zeverive::instrument_kit kit =
+    zeverive::instrument_kit kit =
         kit_of({"Snare Ghost", "Snare", "Snare Accent", "Kick Soft", "Kick Hard", "Tom", "Ride v1", "Ride Soft"});
-    EXPECT_EQ(zeverive::loudness_needed(kit), (std::vector<bool>{true, true, true, false, false, false, true, true}));
+    const std::vector<bool> needed = {true, true, true, false, false, false, true, true};
+    EXPECT_EQ(zeverive::make_instruments(kit).loudness_needed, needed);
+    // The run makes the instruments again once it has measured them: the
+    // same samples ask, whatever their loudness.
+    for (std::size_t i = 0; i < kit.samples.size(); ++i)
+        kit.samples[i].loudness = 1000.0 - static_cast<double>(i);
+    EXPECT_EQ(zeverive::make_instruments(kit).loudness_needed, needed);
     // Under a user's line that gives one note, samples of no layer group
     // stand in kit order: nothing to measure.
     const zeverive::note_map map = {{38, "Snare*", 1}};
-    EXPECT_EQ(zeverive::loudness_needed(kit_of({"Snare Ghost", "Snare Rim"}), map), (std::vector<bool>{false, false}));
+    EXPECT_EQ(zeverive::make_instruments(kit_of({"Snare Ghost", "Snare Rim"}), map).loudness_needed,
+              (std::vector<bool>{false, false}));
 }
 
 TEST(loudness_of, is_the_root_mean_square_of_the_values)
