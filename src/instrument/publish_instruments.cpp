@@ -31,6 +31,8 @@ event_field sample_name_field(const instrument_kit& kit, std::size_t sample, con
 // A note as the line words it, and as a number in JSON beside those words.
 event_field note_field(std::string_view key, unsigned note, const std::string& text)
 {
+    if (!scripts_read())
+        return {key, text, ""};
     return {key, text, json_string(key) + ":" + std::to_string(note) + "," + json_string(std::string(key) + "_text") +
                            ":" + json_string(text)};
 }

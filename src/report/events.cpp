@@ -187,22 +187,30 @@ const event_row& event_row_of(event_id id)
 
 event_field number_field(std::string_view key, std::int64_t value)
 {
-    const std::string text = std::to_string(value);
+    std::string text = std::to_string(value);
+    if (!scripts_read())
+        return {key, std::move(text), ""};
     return {key, text, json_string(key) + ":" + text};
 }
 
 event_field text_field(std::string_view key, const std::string& value)
 {
+    if (!scripts_read())
+        return {key, value, ""};
     return {key, value, json_string(key) + ":" + json_string(value)};
 }
 
 event_field path_field(std::string_view key, const std::string& path, const output_settings& settings)
 {
+    if (!scripts_read())
+        return {key, shown(path, settings), ""};
     return {key, shown(path, settings), json_string(key) + ":" + json_string(path)};
 }
 
 event_field name_field(const std::string& stored, const std::string& printed, code_page page)
 {
+    if (!scripts_read())
+        return {"name", printed, ""};
     // Where the reading loses a byte, "stored" keeps it.
     const std::string name = read_in(stored, page);
     std::string json = "\"name\":" + json_string(name);
@@ -224,6 +232,8 @@ event_field line_only(std::string_view key, const std::string& text)
 
 event_field json_only(std::string_view key, const std::string& json_value)
 {
+    if (!scripts_read())
+        return {key, "", ""};
     return {key, "", json_string(key) + ":" + json_value};
 }
 
@@ -312,6 +322,11 @@ void choose_report_form(report_form chosen)
 report_form chosen_report_form()
 {
     return form;
+}
+
+bool scripts_read()
+{
+    return form == report_form::json_lines;
 }
 
 void emit(event_id id, std::vector<event_field> fields)

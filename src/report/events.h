@@ -119,7 +119,9 @@ const event_row& event_row_of(event_id id);
 
 // One field as both forms carry it: its text in the line, and its members
 // in the JSON object (`"key":value`, or nothing for a field the line alone
-// shows).
+// shows). The members are made only while the run's events go to scripts
+// (scripts_read): a text run, which makes fields for every sample, never
+// reads them.
 struct event_field {
     std::string_view key;
     std::string text;
@@ -156,6 +158,8 @@ std::string json_string(std::string_view bytes);
 enum class report_form { text, json_lines };
 void choose_report_form(report_form form);
 report_form chosen_report_form();
+// Whether events are said as JSON Lines now: a field's JSON is wanted.
+bool scripts_read();
 
 // Says the event in the run's form.
 void emit(event_id id, std::vector<event_field> fields = {});

@@ -38,6 +38,14 @@ TEST(events, json_strings_escape_every_byte_that_needs_it)
         EXPECT_EQ(json_string(c.bytes), c.json) << c.bytes;
 }
 
+// The fields of a run that says its events as JSON Lines.
+struct scripts_reading {
+    scripts_reading() { choose_report_form(report_form::json_lines); }
+    ~scripts_reading() { choose_report_form(report_form::text); }
+    scripts_reading(const scripts_reading&) = delete;
+    scripts_reading& operator=(const scripts_reading&) = delete;
+};
+
 // A name in JSON is read in the run's code page; "stored" is there exactly
 // when the bytes are not that reading.
 struct name_case {
@@ -57,6 +65,7 @@ TEST(events, names_are_read_in_the_code_page_with_their_bytes_where_they_differ)
         {"tab\there", code_page::utf8, R"("name":"tab\there")"},
         {"\x81", code_page::cp1252, "\"name\":\"\xef\xbf\xbd\",\"stored\":\"81\""},
     };
+    const scripts_reading json;
     for (const name_case& c : cases) {
         const event_field field = name_field(std::string(c.stored), "printed", c.page);
         EXPECT_EQ(field.json, c.json) << c.stored;
@@ -88,6 +97,7 @@ TEST(events, every_event_of_the_catalogue_has_a_name_and_a_line_of_its_fields)
 
 TEST(events, the_line_and_the_object_come_from_the_same_fields)
 {
+    const scripts_reading json;
     const output_settings plain;
     const event sample{event_id::sample,
                        {name_field("caf\xe9", "caf\xe9", code_page::utf8), path_field("path", "caf\xe9.wav", plain),
@@ -107,6 +117,22 @@ TEST(events, the_line_and_the_object_come_from_the_same_fields)
     const event_field path = path_field("path", "a\x1b[2Jb", terminal);
     EXPECT_EQ(path.text, "a?[2Jb");
     EXPECT_EQ(path.json, R"("path":"a\u001b[2Jb")");
+}
+
+// A text run prints every sample's line and never reads a field's JSON:
+// the fields it makes carry none, their lines all the same.
+TEST(events, fields_made_for_a_text_run_carry_no_json)
+{
+    ASSERT_EQ(chosen_report_form(), report_form::text);
+    const output_settings plain;
+    const event sample{event_id::sample,
+                       {name_field("caf\xe9", "caf\xe9", code_page::utf8), path_field("path", "caf\xe9.wav", plain),
+                        number_field("offset", 184), number_field("data_offset", 223), number_field("bytes", 4)}};
+    EXPECT_EQ(event_text(sample), "-> sample 'caf\xe9' ('caf\xe9.wav'), len=4 bytes\n");
+    for (const event_field& field : sample.fields)
+        EXPECT_EQ(field.json, "") << field.key;
+    EXPECT_EQ(text_field("message", "- no.").json, "");
+    EXPECT_EQ(json_only("missing", "null").json, "");
 }
 
 }  // namespace
