@@ -166,7 +166,7 @@ publish_result publish_drumgizmo(instrument_job& job)
     const drumgizmo_files files = drumgizmo_kit(job.kit, job.instruments);
     const std::string instruments = join_path(job.request.folder, std::string(drumgizmo_instrument_directory));
     host_error error;
-    if (make_directories(instruments, error) != directory_result::ready) {
+    if (make_directories(instruments, error) == directory_result::failed) {
         report_failure(event_id::directory_not_made, instruments, error, job.settings);
         return publish_result::fatal;
     }

@@ -54,7 +54,10 @@ outcome extract(kit_job& job, const kit_entry& entry, const std::string& name)
     if (!ready_folder(job))
         return outcome::fatal;
     const std::size_t sample = job.samples_seen++;
-    if (path_exists(path)) {
+    // In the kit's own folder, made for it now, a look would find nothing.
+    // A file that another program puts there meanwhile is still never
+    // written over, and is said to be there once ours is written.
+    if (!job.names_free && path_exists(path)) {
         report_existing(path, output);
         return pass_existing(job, entry, name, sample);
     }

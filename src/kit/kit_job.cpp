@@ -57,7 +57,13 @@ bool ready_folder(kit_job& job)
     if (job.folder_ready || output.directory.empty())
         return true;
     host_error error;
-    if (make_directories(output.directory, error) != directory_result::ready) {
+    switch (make_directories(output.directory, error)) {
+    case directory_result::made:
+        job.names_free = output.whole_names;
+        break;
+    case directory_result::ready:
+        break;
+    case directory_result::failed:
         report_failure(event_id::directory_not_made, output.directory, error, output);
         return false;
     }

@@ -30,6 +30,9 @@ struct kit_job {
     std::set<std::string> names_taken;  // folded names of the kit's files
     std::size_t samples_seen = 0;       // entries with data so far
     bool folder_ready = false;
+    // The kit's own folder, made for it now: no name its files take (each
+    // its own) stands there before them.
+    bool names_free = false;
     // A test's verdict, once it has one; a kit a test can't read through is no intact kit.
     kit_verdict verdict{false, 0, 0, false, false};
     bool verdict_given = false;

@@ -182,7 +182,10 @@ bool is_directory(const std::string& path);
 // elsewhere.
 std::string host_directory_path(const std::string& path);
 
-enum class directory_result { ready, failed };
+// made: the directory was not there and this call made it, so nothing
+// stands in it but what is put there after (by this run, or by another
+// program meanwhile); ready: it was there already.
+enum class directory_result { made, ready, failed };
 
 // Makes the directory and any of its parents that are missing; a directory
 // that is already there is used as it stands.

@@ -29,9 +29,11 @@ bool is_directory(const std::string& path)
 directory_result make_directories(const std::string& path, host_error& error)
 {
     // Each prefix that ends before a slash, then the whole path.
+    bool made = false;
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const std::string part = path.substr(0, end);
-        if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+        made = !part.empty() && ::mkdir(part.c_str(), 0777) == 0;
+        if (!part.empty() && !made && errno != EEXIST) {
             error.code = static_cast<std::uint32_t>(errno);
             return directory_result::failed;
         }
@@ -42,7 +44,7 @@ directory_result make_directories(const std::string& path, host_error& error)
         error.code = ENOTDIR;
         return directory_result::failed;
     }
-    return directory_result::ready;
+    return made ? directory_result::made : directory_result::ready;
 }
 
 std::string host_directory_path(const std::string& path)

@@ -81,8 +81,10 @@ directory_result make_directories(const std::string& path, host_error& error)
     std::vector<std::size_t> ends =
         windows::separator_offsets(path, "\\/", windows::text_bytes::utf8);
     ends.push_back(path.size());
+    bool made = false;
     for (const std::size_t end : ends) {
         const std::string part = path.substr(0, end);
+        made = false;
         if (part.empty() || part.back() == ':' || is_directory(part))
             continue;
         std::wstring wide;
@@ -90,7 +92,8 @@ directory_result make_directories(const std::string& path, host_error& error)
             error.code = ERROR_INVALID_NAME;
             return directory_result::failed;
         }
-        if (CreateDirectoryW(wide.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
+        made = CreateDirectoryW(wide.c_str(), nullptr) != 0;
+        if (!made && GetLastError() != ERROR_ALREADY_EXISTS) {
             error.code = GetLastError();
             return directory_result::failed;
         }
@@ -99,7 +102,7 @@ directory_result make_directories(const std::string& path, host_error& error)
         error.code = ERROR_DIRECTORY;
         return directory_result::failed;
     }
-    return directory_result::ready;
+    return made ? directory_result::made : directory_result::ready;
 }
 
 bool is_device_name(const std::string& name)

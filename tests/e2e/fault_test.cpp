@@ -124,26 +124,46 @@ TEST_F(fault_test, long_samples_are_written_in_blocks_of_a_megabyte)
     }
 }
 
+// Into the folder the run is given, and into the kit's own folder, which
+// the run has just made and in which it looks for no name before it writes.
+struct appearing_name_case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string folder;  // where the files go, with its separator
+};
+
 TEST_F(fault_test, a_name_that_appears_during_the_write_wins)
 {
-    for (const publish_mode& mode : publish_modes) {
-        SCOPED_TRACE(mode.what);
-        scratch dir;
-        const bytes big = pcm(100000, 1), after = pcm(5, 2);
-        dir.write_kit("k.drumkit", {.entries = {{"big", big}, {"after", after}}});
-        const run_result result =
-            dir.run({"k.drumkit"}, {.faults = with(mode.faults, {{"FAULT_CREATE", "big.wav"},
-                                                                 {"FAULT_SIGNAL_MIN_BYTES", "1000"}})});
-        EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 3 samples\n"
-                                       "-> sample 'big' ('big.wav'), len=200000 bytes\n"
-                                       "- file 'big.wav' already exists! skipping file.\n"
-                                       "-> sample 'after' ('after.wav'), len=10 bytes\n"
-                                       "+ kit completely converted.\n") +
-                                     closing_report(0, 1));
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_EQ(read_file(dir.path("big.wav")), (bytes{'t', 'h', 'e', 'i', 'r', 's'}));
-        EXPECT_TRUE(read_file(dir.path("after.wav")) == wav_file(after));
-        EXPECT_EQ(leftovers(dir.work()), std::vector<std::string>{});
+    const std::string separator = windows_host() ? "\\" : "/";
+    const appearing_name_case cases[] = {
+        {"the given folder", {}, ""},
+        {"the kit's own folder", {"-k"}, "k" + separator},
+    };
+    for (const appearing_name_case& c : cases) {
+        for (const publish_mode& mode : publish_modes) {
+            SCOPED_TRACE(std::string(c.what) + ", " + mode.what);
+            scratch dir;
+            const bytes big = pcm(100000, 1), after = pcm(5, 2);
+            dir.write_kit("k.drumkit", {.entries = {{"big", big}, {"after", after}}});
+            std::vector<std::string> arguments = c.options;
+            arguments.push_back("k.drumkit");
+            const std::string theirs = c.folder.empty() ? "big.wav" : "k/big.wav";
+            const run_result result = dir.run(
+                arguments, {.faults = with(mode.faults, {{"FAULT_CREATE", theirs}, {"FAULT_SIGNAL_MIN_BYTES", "1000"}})});
+            EXPECT_EQ(result.output, lines("--> kit 'k.drumkit' opened\n+ 3 samples\n"
+                                           "-> sample 'big' ('" + c.folder + "big.wav'), len=200000 bytes\n"
+                                           "- file '" + c.folder + "big.wav' already exists! skipping file.\n"
+                                           "-> sample 'after' ('" + c.folder + "after.wav'), len=10 bytes\n"
+                                           "+ kit completely converted.\n") +
+                                         closing_report(0, 1));
+            EXPECT_EQ(result.exit_status, 0);
+            EXPECT_EQ(read_file(dir.path(theirs)), (bytes{'t', 'h', 'e', 'i', 'r', 's'}));
+            EXPECT_TRUE(read_file(dir.path(c.folder.empty() ? "after.wav" : "k/after.wav")) == wav_file(after));
+            EXPECT_EQ(leftovers(dir.work()), std::vector<std::string>{});
+            if (!c.folder.empty()) {
+                EXPECT_EQ(leftovers(dir.path("k")), std::vector<std::string>{});
+            }
+        }
     }
 }
 
