@@ -201,14 +201,15 @@ void close_element(std::string& out, int depth, std::string_view name)
     out += ">\n";
 }
 
-void layers(std::string& out, const kit_instrument& instrument, std::size_t microphone, std::size_t component,
-            const instrument_kit& kit)
+// The layers of one of the instrument's microphones (an index into its
+// microphones), whose bounds start apart from its other microphones'.
+void layers(std::string& out, const kit_instrument& instrument, std::size_t microphone, const instrument_kit& kit)
 {
     for (const layer_member& member : instrument.members) {
         if (member.microphone != microphone)
             continue;
         const auto [low, high] =
-            layer_bounds(layer_velocities(member.velocity_layer, instrument.velocity_layers), component);
+            layer_bounds(layer_velocities(member.velocity_layer, instrument.velocity_layers), microphone);
         open_element(out, 4, "layer");
         element(out, 5, "filename", xml_escaped(kit.samples[member.sample].file_name));
         element(out, 5, "min", low);
@@ -260,7 +261,7 @@ void instrument(std::string& out, std::size_t id, const instrument_slot& slot, c
         element(out, 4, "component_id", std::to_string(component));
         element(out, 4, "gain", "1");
         if (played != nullptr)
-            layers(out, *played, microphone, microphone, kit);
+            layers(out, *played, microphone, kit);
         close_element(out, 3, "instrumentComponent");
     }
     close_element(out, 2, "instrument");
