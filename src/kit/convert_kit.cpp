@@ -120,6 +120,8 @@ outcome convert_or_list_entries(kit_job& job)
             print_kit_end(job);
             return outcome::done;
         case walk_event::stopped:
+            if (job.reader.stop == read_result::interrupted)
+                return outcome::interrupted;
             return fail_kit(job, job.reader.stop);
         }
     }

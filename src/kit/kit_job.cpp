@@ -31,6 +31,9 @@ void say_stop(const kit_job& job, read_result why)
     case read_result::read_failed:
         report_cut_short(job.reader.file.error, job.settings.output);
         return;
+    case read_result::interrupted:
+        // The run's closing line says so.
+        return;
     }
 }
 
@@ -145,6 +148,7 @@ sample_read read_sample(kit_job& job, sample_buffer& buffer, const kit_entry& en
     case read_result::too_many:
     case read_result::too_long:
     case read_result::read_failed:
+    case read_result::interrupted:
         break;
     }
     return sample_read::failed;

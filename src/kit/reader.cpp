@@ -21,20 +21,21 @@ read_result short_read(const input_file& file)
 }
 
 // Leaves the kit at the first non-zero byte at or after the search offset;
-// false when there is none.
-bool find_first_entry(input_file& kit)
+// `cut_short` or `read_failed` when there is none.
+read_result find_first_entry(input_file& kit)
 {
     if (!skip_input(kit, kit_format::entries_search_offset - kit.position_bytes))
-        return false;
+        return short_read(kit);
     unsigned char byte = 0;
-    skip_zero_bytes(kit);
+    if (skip_zero_bytes(kit) == zero_skip::interrupted)
+        return read_result::interrupted;
     while (read_input(kit, &byte, 1) == 1) {
         if (byte != 0) {
             unread_byte(kit);
-            return true;
+            return read_result::ok;
         }
     }
-    return false;
+    return short_read(kit);
 }
 
 walk_event stop_walk(kit_reader& reader, read_result why, std::int64_t offset)
@@ -66,8 +67,11 @@ walk_event first_entry_event(kit_reader& reader)
         return stop_walk(reader, read_result::too_many, static_cast<std::int64_t>(kit_format::magic_bytes));
     // 64 bits keep the count defined for the most negative one.
     reader.entries_left = std::max<std::int64_t>(0, kit_format::counted_entries(reader.sample_count));
-    if (reader.entries_left > 0 && !find_first_entry(reader.file))
-        return stop_walk(reader, short_read(reader.file), kit_format::entries_search_offset);
+    if (reader.entries_left > 0) {
+        const read_result found = find_first_entry(reader.file);
+        if (found != read_result::ok)
+            return stop_walk(reader, found, kit_format::entries_search_offset);
+    }
     reader.stage = walk_stage::entries;
     return entry_event(reader);
 }

@@ -31,6 +31,7 @@ enum class read_result {
     too_long,     // an entry's length above the limit
     cut_short,    // the file ends before the part asked for
     read_failed,  // the host could not read the file; `file.error` says why
+    interrupted,  // the run was asked to stop meanwhile
 };
 
 // What the walk met. Every offset counts from the start of the file.

@@ -144,9 +144,13 @@ std::size_t read_input(input_file& file, void* buffer, std::size_t bytes);
 // the host's buffering had put it.
 void unread_byte(input_file& file);
 
+enum class zero_skip { done, interrupted };
+
 // Moves past zero bytes, a buffer at a time, to the next byte that is not
-// zero or to the end of the file.
-void skip_zero_bytes(input_file& file);
+// zero or to the end of the file. An interrupt asked for meanwhile ends the
+// skip at the next buffer (`interrupted`), somewhere inside the zeros:
+// gigabytes of them take seconds to read.
+zero_skip skip_zero_bytes(input_file& file);
 
 // Moves forward; false, without moving, when fewer bytes remain.
 bool skip_input(input_file& file, std::int64_t bytes);

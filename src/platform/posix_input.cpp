@@ -198,7 +198,7 @@ void unread_byte(input_file& file)
     --file.position_bytes;
 }
 
-void skip_zero_bytes(input_file& file)
+zero_skip skip_zero_bytes(input_file& file)
 {
     host_input& input = *file.host;
     for (;;) {
@@ -208,7 +208,9 @@ void skip_zero_bytes(input_file& file)
         file.position_bytes += found - begin;
         input.begin = static_cast<std::size_t>(found - input.buffer.get());
         if (found != end || file.position_bytes >= file.size_bytes)
-            return;
+            return zero_skip::done;
+        if (interrupt_requested())
+            return zero_skip::interrupted;
 #ifdef SEEK_DATA
         // The holes of a sparse file read as zeros without being stored:
         // jump over them instead of reading them.
@@ -216,13 +218,13 @@ void skip_zero_bytes(input_file& file)
         if (data < 0 && errno == ENXIO) {
             if (::lseek(input.descriptor, 0, SEEK_END) >= 0)
                 file.position_bytes = file.size_bytes;
-            return;
+            return zero_skip::done;
         }
         if (data > 0)
             file.position_bytes = data;
 #endif
         if (!refill_for_zero_scan(file))
-            return;
+            return zero_skip::done;
     }
 }
 

@@ -104,7 +104,7 @@ void unread_byte(input_file& file)
         --file.position_bytes;
 }
 
-void skip_zero_bytes(input_file& file)
+zero_skip skip_zero_bytes(input_file& file)
 {
     unsigned char block[64 * 1024];
     for (;;) {
@@ -119,10 +119,12 @@ void skip_zero_bytes(input_file& file)
                                                  static_cast<std::int64_t>(got),
                           SEEK_CUR) != 0)
                 file.position_bytes += static_cast<std::int64_t>(got - zeros);
-            return;
+            return zero_skip::done;
         }
         if (got < sizeof block)
-            return;
+            return zero_skip::done;
+        if (interrupt_requested())
+            return zero_skip::interrupted;
     }
 }
 

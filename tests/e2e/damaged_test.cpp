@@ -318,35 +318,58 @@ TEST(recovered_kits, a_sample_abandoned_gives_its_name_to_the_next_of_that_name)
                                  {"hat.wav", wav_file(twice.entries[3].data)}});
 }
 
-// A signal that comes while the search is deep inside a kit built to cost
-// it the most ends the run there, with the closing line of an interrupted
-// run: the signal arrives once half of the kit was read.
-TEST(damaged_kits, a_signal_inside_a_search_ends_the_run)
+// A signal that comes while the run is deep inside a kit ends it there, in
+// every mode, with the closing line of an interrupted run and nothing said
+// of the kit's end: the signal arrives inside a search built to cost it the
+// most, once half of the kit was read, or inside megabytes of zeros that a
+// conversion passes over looking for the first entry (early: a build that
+// reads three bytes at a time reads the zeros before it slowly).
+TEST(damaged_kits, a_signal_inside_a_search_or_a_run_of_zeros_ends_the_run)
 {
     if (!fault_shim_available())
         GTEST_SKIP() << "needs the fault shim";
+    struct deep_kit {
+        const char* what;
+        hostile_kits::hostile_kind kind;
+        std::size_t signal_bytes;  // read before the signal comes
+        std::vector<std::vector<std::string>> modes;
+    };
     constexpr std::size_t kit_bytes = 4 * 1024 * 1024;
-    const bytes content = hostile_kits::hostile_kit(hostile_kits::hostile_kind::empty_runs, kit_bytes);
+    const std::vector<deep_kit> kits = {
+        {"a search", hostile_kits::hostile_kind::empty_runs, kit_bytes / 2, {{"-t"}, {"-r"}, {"-r", "-l"}}},
+        {"zeros", hostile_kits::hostile_kind::zeros, 64 * 1024, {{}, {"-l"}, {"-k"}, {"-t"}, {"-r"}, {"-r", "-l"}}},
+    };
     // Under wine a console program gets Ctrl-C alone, as a console event,
     // and ends with the status an interrupted run has there.
     const std::vector<int> signals = windows_host() ? std::vector<int>{SIGINT} : std::vector<int>{SIGINT, SIGTERM, SIGHUP};
-    const std::vector<std::vector<std::string>> modes = {{"-t"}, {"-r"}, {"-r", "-l"}};
-    for (const int signal_number : signals) {
-        for (const std::vector<std::string>& mode : modes) {
-            SCOPED_TRACE(mode.back() + " signal " + std::to_string(signal_number));
-            scratch dir;
-            dir.write("k.drumkit", content);
-            std::vector<std::string> arguments = mode;
-            arguments.push_back("k.drumkit");
-            const std::string when = std::to_string(signal_number) + "," + std::to_string(kit_bytes / 2);
-            const run_result stopped = dir.run(arguments, {.faults = {{"FAULT_READ_SIGNAL", when}}});
-            if (windows_host())
-                EXPECT_EQ(stopped.exit_status, 130);
-            else
-                EXPECT_EQ(stopped.signal, signal_number);
-            const std::string closing = lines("- interrupted! the run stopped; no half-written file was kept.\n");
-            ASSERT_GE(stopped.output.size(), closing.size()) << stopped.output;
-            EXPECT_EQ(stopped.output.substr(stopped.output.size() - closing.size()), closing) << stopped.output;
+    const std::string closing = lines("- interrupted! the run stopped; no half-written file was kept.\n");
+    for (const deep_kit& deep : kits) {
+        const bytes content = hostile_kits::hostile_kit(deep.kind, kit_bytes);
+        for (const int signal_number : signals) {
+            for (const std::vector<std::string>& mode : deep.modes) {
+                SCOPED_TRACE(std::string(deep.what) + " " + (mode.empty() ? "" : mode.back()) + " signal " +
+                             std::to_string(signal_number));
+                scratch dir;
+                dir.write("k.drumkit", content);
+                std::vector<std::string> arguments = mode;
+                arguments.push_back("k.drumkit");
+                const std::string when = std::to_string(signal_number) + "," + std::to_string(deep.signal_bytes);
+                std::vector<std::pair<std::string, std::string>> faults = {{"FAULT_READ_SIGNAL", when}};
+                // Wine handles the console event on a thread of its own,
+                // which must come before the zeros are all read.
+                if (windows_host())
+                    faults.push_back({"FAULT_HOLD_SECONDS", "2"});
+                const run_result stopped = dir.run(arguments, {.faults = faults});
+                if (windows_host())
+                    EXPECT_EQ(stopped.exit_status, 130);
+                else
+                    EXPECT_EQ(stopped.signal, signal_number);
+                ASSERT_GE(stopped.output.size(), closing.size()) << stopped.output;
+                EXPECT_EQ(stopped.output.substr(stopped.output.size() - closing.size()), closing) << stopped.output;
+                // A run that read on to the end would say the kit ends early.
+                EXPECT_EQ(stopped.output.find("unexpected end of file"), std::string::npos) << stopped.output;
+                EXPECT_EQ(stopped.output.find("entries not found"), std::string::npos) << stopped.output;
+            }
         }
     }
 }

@@ -19,7 +19,8 @@
  *                              can deadlock wine's thread creation itself
  *   FAULT_CREATE=NAME          create NAME (holding "theirs") during that
  *                              write, as another program might
- *   FAULT_HOLD_SECONDS=N       after the signal, hold that write for up to N
+ *   FAULT_HOLD_SECONDS=N       after the signal, hold that write (or, with
+ *                              FAULT_READ_SIGNAL, that read) for up to N
  *                              seconds: wine turns SIGINT into a console
  *                              event handled on a thread of its own, which
  *                              must find the write unfinished
@@ -236,6 +237,13 @@ static void set_dos_attributes(int descriptor, const char* value)
         fsetxattr(descriptor, "user.DOSATTRIB", value, strlen(value), 0);
 }
 
+static void hold_after_signal(void)
+{
+    const char* hold = getenv("FAULT_HOLD_SECONDS");
+    for (int left = hold != NULL ? atoi(hold) : 0; left > 0; --left)
+        sleep(1);
+}
+
 static void raise_fault_signal(void)
 {
     raise(atoi(getenv("FAULT_SIGNAL")));
@@ -245,9 +253,7 @@ static void raise_fault_signal(void)
             usleep((useconds_t)atoi(gap) * 1000);
         raise(atoi(getenv("FAULT_SIGNAL")));
     }
-    const char* hold = getenv("FAULT_HOLD_SECONDS");
-    for (int left = hold != NULL ? atoi(hold) : 0; left > 0; --left)
-        sleep(1);
+    hold_after_signal();
 }
 
 /* Under wine the writes of its own pipes and sockets to the wine server go
@@ -397,8 +403,10 @@ static void signal_after_reads(size_t bytes_before, size_t bytes_now)
     char* comma = NULL;
     const int signal_number = (int)strtol(text, &comma, 10);
     const size_t limit = comma != NULL && *comma == ',' ? strtoul(comma + 1, NULL, 10) : 0;
-    if (bytes_before < limit && bytes_now >= limit)
+    if (bytes_before < limit && bytes_now >= limit) {
         raise(signal_number);
+        hold_after_signal();
+    }
 }
 
 static ssize_t counted(struct kit_reads* reads, ssize_t got)

@@ -26,6 +26,7 @@ std::string reason_name(zeverive::read_result why)
     case zeverive::read_result::too_many: return "too_many";
     case zeverive::read_result::too_long: return "too_long";
     case zeverive::read_result::cut_short: return "cut_short";
+    case zeverive::read_result::interrupted: return "interrupted";
     case zeverive::read_result::read_failed: break;
     }
     return "read_failed";
