@@ -89,6 +89,11 @@ struct path_step {
 
 struct explain_stats {
     std::int64_t candidates = 0;  // offsets and link ends examined
+    // The most nodes (heads reached, each with its costs) a search held at
+    // once: what its memory grows with.
+    std::int64_t most_nodes_held = 0;
+    // The most steps found and not yet handed out, at once.
+    std::int64_t most_steps_ready = 0;
 };
 
 struct explaining;

@@ -183,21 +183,36 @@ struct stretch_start {
 };
 
 struct stretch_result {
-    std::vector<path_element> path;  // from the start on
+    std::vector<path_element> path;  // from the start, or from where the last part ended, on
+    bool settled_part = false;       // a part no candidate can change any more; the search goes on
     bool to_end = false;             // the path reaches the end of the file
     stretch_start next;              // else: where the walk goes on
     bool failed = false;             // a read error
     bool stopped = false;
 };
 
-// The cheapest path from `start` over the candidates after it, until one
-// chain is shown to lead on (two long links, each landing on a long head)
-// with no other candidate left that could beat it, or to the end of the
-// file. `conversion_heads` are the heads of the conversion's own reading in
-// the stretch, in order.
-stretch_result explain_stretch(byte_window& window, const stretch_start& start,
-                               const std::vector<std::int64_t>& conversion_heads,
-                               explain_stats& stats);
+// The search over one stretch, held from one part of its path to the next.
+struct stretch_search;
+
+struct stretch_search_deleter {
+    void operator()(stretch_search* search) const;
+};
+using stretch_search_ptr = std::unique_ptr<stretch_search, stretch_search_deleter>;
+
+// The search for the cheapest path from `start` over the candidates after
+// it, until one chain is shown to lead on (two long links, each landing on
+// a long head) with no other candidate left that could beat it, or to the
+// end of the file. `conversion_heads` are the heads of the conversion's own
+// reading in the stretch, in order. The window and the counts must outlive
+// the search.
+stretch_search_ptr begin_stretch(byte_window& window, const stretch_start& start,
+                                 std::vector<std::int64_t> conversion_heads, explain_stats& stats);
+
+// The path on from where the last part ended: all of it, or, while the
+// search holds many candidates, the part that all paths still open share
+// (`settled_part`; ask again for the rest), so that what is held does not
+// grow with the stretch.
+stretch_result go_on_stretch(stretch_search& search);
 
 }  // namespace zeverive::model
 
@@ -217,6 +232,11 @@ struct explaining {
     std::int64_t kit_entries = 0;       // entries of the kit's own chain so far
     bool in_joined_kit = false;
     bool on_conversion_chain = true;  // no damage met yet: the path is the conversion's
+    model::stretch_search_ptr search;  // the stretch being searched, while its path comes in parts
+    // The steps at the back of `ready` that damage later in the same
+    // stretch may still mark unchecked: not handed out until it is known.
+    std::size_t steps_held = 0;
+    bool sample_last = false;  // the last entry of the part handed out is a sample
     std::int64_t weak_run_breaks_at = -1;  // where the last run of weak links followed on broke
     bool finished = false;
     explain_stats stats;

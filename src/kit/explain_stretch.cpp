@@ -60,7 +60,8 @@ struct node {
 struct stretch {
     byte_window& window;
     explain_stats& stats;
-    const std::vector<std::int64_t>& conversion_heads;
+    std::vector<std::int64_t> conversion_heads;
+    stretch_start start;
     std::int64_t size = 0;
     // A deque: a node added never moves those before it, and growing
     // copies none of them.
@@ -73,6 +74,9 @@ struct stretch {
     std::int64_t scan_at = 0;                // the next offset the search looks at
     std::vector<std::int64_t> swallowing;    // conversion heads whose data holds entries that chain
     std::size_t steps = 0;
+    std::size_t nodes_allowed = nodes_before_compacting;  // before the next compacting
+    bool begun = false;
+    bool resumed = false;  // a settled part was handed out: the step it interrupted goes on
 };
 
 bool dominated(const stretch& s, const cost& value)
@@ -118,6 +122,7 @@ std::int32_t node_at(stretch& s, std::int64_t offset)
     node fresh;
     fresh.offset = offset;
     s.nodes.push_back(fresh);
+    s.stats.most_nodes_held = std::max(s.stats.most_nodes_held, static_cast<std::int64_t>(s.nodes.size()));
     s.waiting.emplace(offset, index);
     return index;
 }
@@ -497,31 +502,125 @@ void drop_hopeless(stretch& s)
                    [&s](std::int32_t a, std::int32_t b) { return heap_order(s, a, b); });
 }
 
-void mark_live(const stretch& s, std::int32_t index, std::vector<std::int32_t>& renumbered)
+std::vector<path_element> path_to(const stretch& s, state last, std::int64_t last_offset);
+
+// A node and how it was reached: a place one path of the search stands at.
+// Paths branch only there, so they form a tree, rooted at the stretch's
+// first head (or at the end of the part handed out last).
+constexpr std::int32_t no_place = -1;
+
+std::int32_t place_of(std::int32_t node_index, std::uint8_t slot)
 {
-    std::vector<std::int32_t> to_mark{index};
-    while (!to_mark.empty()) {
-        const std::int32_t next = to_mark.back();
-        to_mark.pop_back();
-        if (next < 0 || renumbered[static_cast<std::size_t>(next)] >= 0)
-            continue;
-        renumbered[static_cast<std::size_t>(next)] = 0;
-        for (const state& in : s.nodes[static_cast<std::size_t>(next)].in)
-            to_mark.push_back(in.back);
-    }
+    return node_index * arrivals + slot;
 }
 
-// Keeps the nodes that some path still waiting can come back through.
-void compact(stretch& s)
+// The place a state came from, or `no_place` at the root.
+std::int32_t came_from(const stretch& s, const state& from)
 {
+    if (from.back < 0)
+        return no_place;
+    const std::uint8_t slot =
+        from.via_gap ? s.nodes[static_cast<std::size_t>(from.back)].drop.back_state : from.back_state;
+    return place_of(from.back, slot);
+}
+
+const state& state_at(const stretch& s, std::int32_t place)
+{
+    return s.nodes[static_cast<std::size_t>(place / arrivals)].in[place % arrivals];
+}
+
+// Where the paths still open stand: the nodes waiting, the best origin of
+// gaps, and the way to the end of the file. Every path the search can
+// still take goes on from one of these.
+std::vector<std::int32_t> open_places(const stretch& s)
+{
+    std::vector<std::int32_t> places;
+    for (const std::int32_t index : s.heap) {
+        const node& n = s.nodes[static_cast<std::size_t>(index)];
+        for (int slot = 0; slot < arrivals; ++slot) {
+            if (n.in[slot].value.structure < unreachable)
+                places.push_back(place_of(index, static_cast<std::uint8_t>(slot)));
+        }
+    }
+    if (s.floor_node >= 0)
+        places.push_back(place_of(s.floor_node, s.nodes[static_cast<std::size_t>(s.floor_node)].drop.back_state));
+    if (s.end.value.structure < unreachable && came_from(s, s.end) != no_place)
+        places.push_back(came_from(s, s.end));
+    return places;
+}
+
+// The places the open paths run through, and the last one all of them
+// share: no candidate can change the path up to there any more.
+struct open_tree {
+    std::vector<bool> live;             // by place
+    std::vector<std::int32_t> settled;  // from the root to the last shared place
+};
+
+open_tree trace_open_paths(const stretch& s)
+{
+    open_tree tree;
+    tree.live.assign(s.nodes.size() * arrivals, false);
+    const std::vector<std::int32_t> open = open_places(s);
+    if (open.empty())
+        return tree;
+    // The first open path, from its place back to the root, with each
+    // place's depth; the others are traced back to where they meet a
+    // place traced before, each place once.
+    std::vector<std::int32_t> first;
+    for (std::int32_t place = open.front(); place != no_place; place = came_from(s, state_at(s, place)))
+        first.push_back(place);
+    std::reverse(first.begin(), first.end());
+    std::vector<std::int32_t> meets(tree.live.size(), -1);  // the depth on `first` a place's path meets it at
+    for (std::size_t depth = 0; depth < first.size(); ++depth)
+        meets[static_cast<std::size_t>(first[depth])] = static_cast<std::int32_t>(depth);
+    auto shared = static_cast<std::int32_t>(first.size()) - 1;
+    std::vector<std::int32_t> traced;
+    for (const std::int32_t leaf : open) {
+        traced.clear();
+        std::int32_t place = leaf;
+        while (place != no_place && meets[static_cast<std::size_t>(place)] < 0) {
+            traced.push_back(place);
+            place = came_from(s, state_at(s, place));
+        }
+        // Every path begins at the root, which lies on the first one.
+        const std::int32_t met = place == no_place ? 0 : meets[static_cast<std::size_t>(place)];
+        for (const std::int32_t on_the_way : traced)
+            meets[static_cast<std::size_t>(on_the_way)] = met;
+        shared = std::min(shared, met);
+    }
+    for (std::size_t place = 0; place < meets.size(); ++place)
+        tree.live[place] = meets[place] >= shared;
+    tree.settled.assign(first.begin(), first.begin() + shared + 1);
+    return tree;
+}
+
+// Keeps only what a path still open can come back through, and first
+// takes out the part of the path all of them share (`s.settled`), so that
+// what the search holds does not grow with the stretch: the place they
+// share last becomes the root.
+void compact(stretch& s, std::vector<path_element>& settled)
+{
+    const open_tree tree = trace_open_paths(s);
+    if (tree.settled.size() > 1) {
+        const std::int32_t root = tree.settled.back();
+        node& n = s.nodes[static_cast<std::size_t>(root / arrivals)];
+        settled = path_to(s, n.in[root % arrivals], n.offset);
+        n.in[root % arrivals].back = -1;
+    }
     std::vector<std::int32_t> renumbered(s.nodes.size(), -1);
-    for (const std::int32_t index : s.heap)
-        mark_live(s, index, renumbered);
-    mark_live(s, s.floor_node, renumbered);
-    mark_live(s, s.end.back, renumbered);
     std::deque<node> kept;
     for (std::size_t i = 0; i < s.nodes.size(); ++i) {
-        if (renumbered[i] < 0)
+        bool any_live = false;
+        for (int slot = 0; slot < arrivals; ++slot) {
+            if (tree.live[i * arrivals + static_cast<std::size_t>(slot)]) {
+                any_live = true;
+            } else {
+                // No open path comes back through here: a node gone
+                // through is never taken from again but by its open paths.
+                s.nodes[i].in[slot] = state{};
+            }
+        }
+        if (!any_live)
             continue;
         renumbered[i] = static_cast<std::int32_t>(kept.size());
         kept.push_back(s.nodes[i]);
@@ -952,35 +1051,78 @@ stretch_result ended_early(const byte_window& window)
 
 }  // namespace
 
-stretch_result explain_stretch(byte_window& window, const stretch_start& start,
-                               const std::vector<std::int64_t>& conversion_heads, explain_stats& stats)
+// The search of one stretch, kept from one part of its path to the next.
+struct stretch_search {
+    stretch s;
+};
+
+void stretch_search_deleter::operator()(stretch_search* search) const
 {
-    stretch s{window, stats, conversion_heads};
-    s.size = window.source->size_bytes;
-    s.scan_at = start.offset + 1;
-    stretch_result result;
+    delete search;
+}
+
+stretch_search_ptr begin_stretch(byte_window& window, const stretch_start& start,
+                                 std::vector<std::int64_t> conversion_heads, explain_stats& stats)
+{
+    stretch_search_ptr search(new stretch_search{{window, stats, std::move(conversion_heads)}});
+    search->s.start = start;
+    return search;
+}
+
+namespace {
+
+// Looks for the swallowing links and puts the stretch's first head down;
+// false after a read error or a stop.
+bool begin_search(stretch& s, stretch_result& result)
+{
+    s.begun = true;
+    s.size = s.window.source->size_bytes;
+    s.scan_at = s.start.offset + 1;
     if (!find_swallowing(s))
-        return ended_early(window);
-    if (start.offset >= s.size) {
+        return false;
+    if (s.start.offset >= s.size) {
         result.to_end = true;
-        return result;
+        return true;
     }
-    {
-        const std::int32_t first = node_at(s, start.offset);
-        node& n = s.nodes[static_cast<std::size_t>(first)];
-        n.in[static_cast<int>(start.reached)].value = cost{};
-        n.queued = true;
-        queue_node(s, first);
+    const std::int32_t first = node_at(s, s.start.offset);
+    node& n = s.nodes[static_cast<std::size_t>(first)];
+    n.in[static_cast<int>(s.start.reached)].value = cost{};
+    n.queued = true;
+    queue_node(s, first);
+    return true;
+}
+
+}  // namespace
+
+stretch_result go_on_stretch(stretch_search& search)
+{
+    stretch& s = search.s;
+    byte_window& window = s.window;
+    stretch_result result;
+    if (!s.begun) {
+        if (!begin_search(s, result))
+            return ended_early(window);
+        if (result.to_end)
+            return result;
     }
     bool failed = false;
-    std::size_t nodes_allowed = nodes_before_compacting;
     for (;;) {
-        if (++s.steps % hopeless_check_every == 0)
-            drop_hopeless(s);
-        if (s.nodes.size() > nodes_allowed) {
-            compact(s);
-            nodes_allowed = std::max(nodes_allowed, 2 * s.nodes.size());
+        if (!s.resumed) {
+            if (++s.steps % hopeless_check_every == 0)
+                drop_hopeless(s);
+            if (s.nodes.size() > s.nodes_allowed) {
+                compact(s, result.path);
+                s.nodes_allowed = std::max(s.nodes_allowed, 2 * s.nodes.size());
+                // The part all open paths share goes out now; the search
+                // goes on from this very step when asked for more.
+                if (!result.path.empty()) {
+                    s.resumed = true;
+                    result.settled_part = true;
+                    return result;
+                }
+            }
         }
+        s.resumed = false;
         const std::int64_t next_node = s.heap.empty() ? s.size : s.nodes[static_cast<std::size_t>(s.heap.front())].offset;
         // Found heads come first, where they stand before the next node.
         const std::int64_t found = s.floor_node >= 0 ? next_found(s, next_node + 1, failed) : -1;

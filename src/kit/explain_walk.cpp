@@ -86,6 +86,13 @@ void hand_out_walked(explaining& state)
 void hand_out_failure(explaining& state, path_kind kind)
 {
     state.walked.clear();
+    // A stretch whose search ends here shows none of the ends it held
+    // steps back for: they are not handed out as shown.
+    if (state.search) {
+        state.search.reset();
+        state.ready.resize(state.ready.size() - state.steps_held);
+    }
+    state.steps_held = 0;
     path_step step;
     // A stop asked for while reading unwinds as a read error does.
     step.kind = state.window.stopped ? path_kind::stopped : kind;
@@ -93,14 +100,15 @@ void hand_out_failure(explaining& state, path_kind kind)
     state.finished = true;
 }
 
-// The steps of a path the search found, from the stretch's first head on.
-void hand_out_path(explaining& state, const std::vector<path_element>& path)
+// The steps of a part of the path the search found, from the stretch's
+// first head or the end of the part before on; `more` parts follow.
+void hand_out_path(explaining& state, const std::vector<path_element>& path, bool more)
 {
     const std::int64_t size = state.source.size_bytes;
     // The samples since the last long one handed out here: none of their
     // ends is shown while only short and empty links follow.
-    std::size_t samples_from = state.ready.size();
-    bool sample_last = false;
+    std::size_t samples_from = state.ready.size() - state.steps_held;
+    bool sample_last = state.sample_last;
     for (const path_element& element : path) {
         if (element.gap) {
             path_step step;
@@ -133,6 +141,7 @@ void hand_out_path(explaining& state, const std::vector<path_element>& path)
         unsigned char bytes[head_bytes];
         std::size_t got = 0;
         if (!peek_bytes(state.window, element.from, bytes, head_bytes, got) || got < head_bytes) {
+            state.steps_held = state.ready.size() - samples_from;
             hand_out_failure(state, path_kind::read_failed);
             return;
         }
@@ -146,12 +155,15 @@ void hand_out_path(explaining& state, const std::vector<path_element>& path)
         }
         state.ready.push_back(step);
     }
+    state.steps_held = more ? state.ready.size() - samples_from : 0;
+    state.sample_last = more && sample_last;
 }
 
-void search_stretch(explaining& state)
+// The conversion's own heads, while the path has followed its chain: the
+// links walked, and the head where the chain broke. The walked links are
+// the search's from here on.
+std::vector<std::int64_t> conversion_heads_walked(explaining& state)
 {
-    // The conversion's own heads, while the path has followed its chain:
-    // the links walked, and the head where the chain broke.
     std::vector<std::int64_t> conversion_heads;
     std::int64_t counted = state.on_conversion_chain && !state.in_joined_kit ? state.counted_left : 0;
     for (const walked_link& link : state.walked) {
@@ -163,22 +175,28 @@ void search_stretch(explaining& state)
     if (counted > 0 && (conversion_heads.empty() || conversion_heads.back() < state.at))
         conversion_heads.push_back(state.at);
     state.walked.clear();
-    const stretch_result found = explain_stretch(state.window, state.after_commit, conversion_heads, state.stats);
-    if (found.failed) {
-        hand_out_failure(state, path_kind::read_failed);
+    return conversion_heads;
+}
+
+void search_stretch(explaining& state)
+{
+    if (!state.search)
+        state.search = begin_stretch(state.window, state.after_commit, conversion_heads_walked(state), state.stats);
+    const stretch_result found = go_on_stretch(*state.search);
+    if (found.failed || found.stopped) {
+        hand_out_failure(state, found.failed ? path_kind::read_failed : path_kind::stopped);
         return;
     }
-    if (found.stopped) {
-        hand_out_failure(state, path_kind::stopped);
-        return;
-    }
-    hand_out_path(state, found.path);
+    // The search is done with once its last part is in (a read error
+    // while handing out ends the path where it stands).
+    const stretch_search_ptr done = found.settled_part ? nullptr : std::move(state.search);
+    hand_out_path(state, found.path, found.settled_part);
     const bool gap = std::any_of(found.path.begin(), found.path.end(), [](const path_element& element) {
         return element.gap;
     });
     if (gap)
         state.on_conversion_chain = false;
-    if (state.finished)
+    if (state.finished || found.settled_part)
         return;
     if (found.to_end) {
         state.finished = true;
@@ -273,6 +291,11 @@ void walk(explaining& state)
         hand_out_failure(state, path_kind::stopped);
         return;
     }
+    // A stretch whose path comes in parts goes on where it was.
+    if (state.search) {
+        search_stretch(state);
+        return;
+    }
     if (state.at >= size) {
         hand_out_walked(state);
         state.finished = true;
@@ -347,8 +370,10 @@ explaining_ptr begin_explaining(const explain_source& source, const kit_start& s
 
 path_step next_path_step(explaining& state)
 {
-    while (state.ready.empty() && !state.finished)
+    while (state.ready.size() <= state.steps_held && !state.finished)
         walk(state);
+    state.stats.most_steps_ready =
+        std::max(state.stats.most_steps_ready, static_cast<std::int64_t>(state.ready.size()));
     if (state.ready.empty())
         return {};
     path_step step = state.ready.front();

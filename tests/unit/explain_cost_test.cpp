@@ -37,6 +37,7 @@ constexpr double most_per_byte = 64.0;
 
 struct explained {
     std::int64_t candidates = 0;
+    zeverive::explain_stats stats;
     path_kind last = path_kind::end;
     std::vector<std::int64_t> candidates_at_stop_checks;
 };
@@ -66,7 +67,8 @@ explained explain(const bytes& content, double candidates_per_byte, int stop_at_
         if (step.kind == path_kind::end || step.kind == path_kind::stopped || step.kind == path_kind::read_failed)
             break;
     }
-    result.candidates = zeverive::explaining_stats(*path).candidates;
+    result.stats = zeverive::explaining_stats(*path);
+    result.candidates = result.stats.candidates;
     return result;
 }
 
@@ -107,6 +109,27 @@ TEST_P(hostile_kits_cost, ask_whether_to_stop_every_few_candidates)
     const explained stopped = explain(content, zeverive::explain_source{}.candidates_per_byte, second_check);
     EXPECT_EQ(stopped.last, path_kind::stopped);
     EXPECT_EQ(stopped.candidates_at_stop_checks.size(), static_cast<std::size_t>(second_check));
+}
+
+// What the search holds does not grow with the kit: a stretch that never
+// settles hands out the part of its path all open paths share, and keeps
+// only the nodes those paths can come back through. Bounded the same at
+// 1 MiB and at 4 MiB, where what is held grew with the stretch before.
+TEST_P(hostile_kits_cost, hold_no_more_nodes_or_steps_as_the_kit_grows)
+{
+    // The search compacts its nodes once it holds 8,192 (some 2 MB); where
+    // it kept more than the open paths need, it would soon hold twice that.
+    constexpr std::int64_t most_nodes = 9 * 1024;
+    // Steps found but not yet handed out.
+    constexpr std::int64_t most_steps = 1024;
+    for (const std::size_t mebibytes : {1, 4}) {
+        SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+        const bytes content = hostile_kits::hostile_kit(GetParam(), mebibytes * 1024 * 1024);
+        const explained whole = explain(content, zeverive::explain_source{}.candidates_per_byte);
+        EXPECT_EQ(whole.last, path_kind::end);
+        EXPECT_LE(whole.stats.most_nodes_held, most_nodes);
+        EXPECT_LE(whole.stats.most_steps_ready, most_steps);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(search, hostile_kits_cost,
