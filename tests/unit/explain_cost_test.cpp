@@ -122,7 +122,7 @@ TEST_P(hostile_kits_cost, hold_no_more_nodes_or_steps_as_the_kit_grows)
     constexpr std::int64_t most_nodes = 9 * 1024;
     // Steps found but not yet handed out.
     constexpr std::int64_t most_steps = 1024;
-    for (const std::size_t mebibytes : {1, 4}) {
+    for (const std::size_t mebibytes : {std::size_t{1}, std::size_t{4}}) {
         SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
         const bytes content = hostile_kits::hostile_kit(GetParam(), mebibytes * 1024 * 1024);
         const explained whole = explain(content, zeverive::explain_source{}.candidates_per_byte);
