@@ -359,7 +359,7 @@ function conversionFinished() {
 // also names each sample's note and reads each kit again as a test does;
 // null when a new choice came in between. blockers: names of folders taken
 // before these kits.
-async function runChoice(kits, { formats, options, phase, stale, blockers, progress }) {
+async function runChoice(kits, { options, phase, stale, blockers, progress }) {
     const extra = {
         ...(page.noteMap !== null ? { noteMap: page.noteMap } : {}),
         ...(blockers && blockers.length ? { blockers: { folder: outputFolder, names: blockers } } : {}),
@@ -368,8 +368,9 @@ async function runChoice(kits, { formats, options, phase, stale, blockers, progr
     const kitBytes = kits.reduce((sum, kit) => sum + kit.size, 0);
     const showProgress = progress || ((fraction) => setStatus('Converting…', fraction));
     showProgress(0);
-    // The test's reading reads the kits a second time, the SoundFont a third.
-    const passes = formats.includes('sf2') ? 3 : 2;
+    // The test's reading reads the kits a second time; the SoundFont takes
+    // its samples as the conversion passes them, reading nothing more.
+    const passes = 2;
     const conversion = convertedRun(await runTool(['--json', '-d', outputFolder, ...options, ...kitArguments(kits)],
         kits, { outputDir: outputFolder, readBytes: kitBytes * passes, waveColumns, ...extra },
         (fraction) => { if (!stale()) showProgress(fraction); }));
