@@ -232,6 +232,15 @@ void PrintTo(const refused_map_case& c, std::ostream* out)
     *out << testing::PrintToString(c.arguments);
 }
 
+constexpr std::size_t max_map_bytes = 1 << 20;
+
+// A map of exactly `size` bytes: "60 s" and a comment that fills it.
+std::string map_of_bytes(std::size_t size)
+{
+    const std::string line = "60 s\n";
+    return line + "#" + std::string(size - line.size() - 2, 'x') + "\n";
+}
+
 // One line that says why, status 2, nothing converted.
 TEST(notes, a_map_that_cannot_be_used_is_refused_before_the_first_kit)
 {
@@ -248,6 +257,8 @@ TEST(notes, a_map_that_cannot_be_used_is_refused_before_the_first_kit)
          "- the note map 'map.txt', line 4: a note (0 to 127 or a General MIDI drum name), a blank and a pattern expected.\n"},
         {{"-i", "sfz", "-mmap.txt", "k.drumkit"}, "128 k\n",
          "- the note map 'map.txt', line 1: a note (0 to 127 or a General MIDI drum name), a blank and a pattern expected.\n"},
+        {{"-i", "sfz", "-m", "map.txt", "k.drumkit"}, map_of_bytes(max_map_bytes + 1),
+         "- can't read the note map 'map.txt': it is larger than 1 MiB.\n"},
     };
     for (const refused_map_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c));
@@ -271,6 +282,21 @@ TEST(notes, a_map_that_cannot_be_used_is_refused_before_the_first_kit)
         EXPECT_EQ(result.exit_status, 2);
         EXPECT_EQ(files_under(dir.work()).size(), c.map.empty() ? 1u : 2u);
     }
+}
+
+// 1 MiB is a map still; a byte more is refused (above).
+TEST(notes, a_map_of_exactly_the_largest_size_is_read)
+{
+    scratch dir;
+    dir.write_kit("k.drumkit", {.entries = {{"s", pcm(2)}}});
+    const std::string map = map_of_bytes(max_map_bytes);
+    ASSERT_EQ(map.size(), max_map_bytes);
+    dir.write("map.txt", bytes(map.begin(), map.end()));
+    const run_result result = dir.run({"-i", "sfz", "-m", "map.txt", "k.drumkit"});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_NE(result.output.find(lines("o note 60 Hi Bongo: sample 's'\n")),
+              std::string::npos)
+        << result.output;
 }
 
 }  // namespace
