@@ -661,6 +661,23 @@ TEST_F(fault_test, an_interrupt_while_reading_stops_a_test_or_a_listing_before_i
     }
 }
 
+// Under --json the last event says the run was interrupted and carries the
+// status an interrupted run has where it ends by a status (Windows), also
+// on Linux, where the process ends by the signal.
+TEST_F(fault_test, an_interrupted_json_run_ends_with_the_interrupted_status)
+{
+    scratch dir;
+    dir.write_kit("k.drumkit", {.entries = {{"small", pcm(10, 1)}, {"large", pcm(500000, 2)}}});
+    const run_result stopped = dir.run(
+        {"--json", "-t", "k.drumkit"},
+        {.faults = held_for_console_events({{"FAULT_SIGNAL", std::to_string(SIGINT)}, {"FAULT_SIGNAL_IN_READ", "1"}})});
+    // JSON Lines end in a bare line feed on every host.
+    const std::string last =
+        "{\"event\":\"interrupted\",\"status\":" + std::to_string(windows_interrupted_status) + "}\n";
+    ASSERT_GE(stopped.output.size(), last.size()) << stopped.output;
+    EXPECT_EQ(stopped.output.substr(stopped.output.size() - last.size()), last) << stopped.output;
+}
+
 TEST_F(fault_test, a_second_interrupt_ends_the_run_at_once_and_still_removes_the_partial_file)
 {
     for (const publish_mode& mode : publish_modes) {
