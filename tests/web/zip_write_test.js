@@ -77,6 +77,8 @@ function localZip64Fields(bytes) {
         const nameBytes = view.getUint16(at + 26, true);
         const extraBytes = view.getUint16(at + 28, true);
         const extraId = extraBytes ? view.getUint16(at + 30 + nameBytes, true) : null;
+        // The extra field holds the ZIP64 field of both sizes and nothing more.
+        assert.equal(extraBytes, extraId === 0x0001 ? 4 + 2 * 8 : 0, 'a local header\'s extra field holds more');
         result.push(extraId === 0x0001);
         const size = extraId === 0x0001 ? Number(view.getBigUint64(at + 30 + nameBytes + 4 + 8, true))
             : view.getUint32(at + 18, true);
@@ -109,6 +111,7 @@ function centralFields(bytes) {
         const nameBytes = view.getUint16(at + 28, true);
         const extraBytes = view.getUint16(at + 30, true);
         const values = extraBytes ? view.getUint16(at + 46 + nameBytes + 2, true) / 8 : 0;
+        assert.equal(extraBytes, values ? 4 + 8 * values : 0, 'a central header\'s extra field holds more');
         const offset = marked[2] ? Number(view.getBigUint64(at + 46 + nameBytes + 4 + 8 * (values - 1), true))
             : view.getUint32(at + 42, true);
         result.push({ marked, values, offset });
