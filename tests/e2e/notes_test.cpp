@@ -284,6 +284,22 @@ TEST(notes, a_map_that_cannot_be_used_is_refused_before_the_first_kit)
     }
 }
 
+// A folder is no map: the host's reason (on Linux, no error but the file's
+// kind) ends the line.
+TEST(notes, a_folder_given_as_the_map_is_refused_with_the_hosts_reason)
+{
+    scratch dir;
+    dir.write_kit("k.drumkit", {.entries = {{"s", pcm(2)}}});
+    dir.make_directory("maps");
+    const run_result result = dir.run({"-i", "sfz", "-m", "maps", "k.drumkit"});
+    EXPECT_EQ(result.exit_status, 2);
+    const std::string line = "- can't read the note map 'maps': ";
+    EXPECT_EQ(result.output.rfind(line, 0), 0u) << result.output;
+    if (!windows_host()) {
+        EXPECT_EQ(result.output, line + "not a regular file.\n");
+    }
+}
+
 // 1 MiB is a map still; a byte more is refused (above).
 TEST(notes, a_map_of_exactly_the_largest_size_is_read)
 {
