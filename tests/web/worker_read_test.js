@@ -45,10 +45,10 @@ function moduleWithReads(read) {
     return { FS: { filesystems: { WORKERFS: { stream_ops: { read } } } } };
 }
 
+// Bytes unlike their neighbours, so a byte from the wrong place shows.
 const kitBytes = new Uint8Array(40 * MiB);
-for (let i = 0; i < kitBytes.length; i += 4093)
-    kitBytes[i] = (i / 4093) & 0xff;
-kitBytes.forEach((_, i) => { if (i % 7 === 0) kitBytes[i] ^= i >> 16; });
+for (let i = 0; i < kitBytes.length; ++i)
+    kitBytes[i] = (i * 31 + (i >> 11)) & 0xff;
 
 // Each read: where and how much the tool asks for, and the sizes of the
 // reads of the file it takes (none: it is served from what was read).
@@ -97,6 +97,7 @@ function checkPieces() {
     const heap = new Int8Array(2000);
     for (const [position, length] of [[0, 1000], [299, 2], [250, 700], [990, 50]]) {
         fileReads.length = 0;
+        heap.fill(0);
         const got = read(stream, heap, 0, length, position);
         assert.equal(got, Math.min(length, bytes.length - position), `pieces at ${position}: bytes read`);
         assert.deepEqual(new Uint8Array(heap.buffer, 0, got), bytes.subarray(position, position + got),
@@ -126,7 +127,12 @@ function checkProgress() {
         assert.deepEqual(shown, [0.1, 0.5, 0.8, 1, 1, 1], 'the progress shown');
         now += 50;
         read(1);
-        assert.equal(shown.length, 6, 'a read 50 ms after the last showed again');
+        now += 50;
+        read(1);
+        assert.equal(shown.length, 6, 'a read 100 ms after the last showed again');
+        now += 1;
+        read(1);
+        assert.equal(shown.length, 7, 'a read 101 ms after the last did not show');
         const none = [];
         const empty = moduleWithReads((length) => length);
         watchReads(empty, 0, (fraction) => none.push(fraction));
