@@ -772,16 +772,22 @@ TEST_F(fault_test, a_directory_that_fails_part_way_is_a_failed_search)
         dir.write_kit("kits/k" + std::to_string(i) + ".drumkit",
                       {.entries = {{"s" + std::to_string(i), pcm(2, static_cast<std::uint32_t>(i))}}});
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"kits/*.drumkit"}, std::vector<std::string>{"-l", "kits/*.drumkit"}}) {
+         {std::vector<std::string>{"kits/*.drumkit"}, std::vector<std::string>{"-l", "kits/*.drumkit"},
+          std::vector<std::string>{"-v", "kits/*.drumkit"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const run_result result = dir.run(arguments, {.faults = {{"FAULT_READDIR_EIO_AFTER", "5"}}});
         const std::string failure = lines("- can't read the directory of 'kits/*.drumkit' to its end!\n");
         const std::size_t failed_at = result.output.find(failure);
         ASSERT_NE(failed_at, std::string::npos) << result.output;
         EXPECT_EQ(result.exit_status, 3) << result.output;
-        EXPECT_NE(result.output.find(arguments.size() == 1 ? "- some files could not be converted!"
-                                                           : "- some files could not be listed!"),
+        const bool listing = arguments.front() == "-l";
+        EXPECT_NE(result.output.find(listing ? "- some files could not be listed!" : "- some files could not be converted!"),
                   std::string::npos)
+            << result.output;
+        // With -v the system's reason follows, and only then.
+        const std::string reason = lines("o reason: Input/output error\n");
+        EXPECT_EQ(result.output.compare(failed_at + failure.size(), reason.size(), reason) == 0,
+                  arguments.front() == "-v")
             << result.output;
     }
 }

@@ -284,19 +284,27 @@ TEST(notes, a_map_that_cannot_be_used_is_refused_before_the_first_kit)
     }
 }
 
-// A folder is no map: the host's reason (on Linux, no error but the file's
-// kind) ends the line.
-TEST(notes, a_folder_given_as_the_map_is_refused_with_the_hosts_reason)
+// A map that can't be read ends its line with the host's reason: on
+// Linux the system's error, or for a folder, which opens without one, the
+// file's kind.
+TEST(notes, a_map_that_cannot_be_read_is_refused_with_the_hosts_reason)
 {
-    scratch dir;
-    dir.write_kit("k.drumkit", {.entries = {{"s", pcm(2)}}});
-    dir.make_directory("maps");
-    const run_result result = dir.run({"-i", "sfz", "-m", "maps", "k.drumkit"});
-    EXPECT_EQ(result.exit_status, 2);
-    const std::string line = "- can't read the note map 'maps': ";
-    EXPECT_EQ(result.output.rfind(line, 0), 0u) << result.output;
-    if (!windows_host()) {
-        EXPECT_EQ(result.output, line + "not a regular file.\n");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"maps", "not a regular file"},
+        {"missing.txt", "No such file or directory"},
+    };
+    for (const auto& [map, reason] : cases) {
+        SCOPED_TRACE(map);
+        scratch dir;
+        dir.write_kit("k.drumkit", {.entries = {{"s", pcm(2)}}});
+        dir.make_directory("maps");
+        const run_result result = dir.run({"-i", "sfz", "-m", map, "k.drumkit"});
+        EXPECT_EQ(result.exit_status, 2);
+        const std::string line = "- can't read the note map '" + map + "': ";
+        EXPECT_EQ(result.output.rfind(line, 0), 0u) << result.output;
+        if (!windows_host()) {
+            EXPECT_EQ(result.output, line + reason + ".\n");
+        }
     }
 }
 
