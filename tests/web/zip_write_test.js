@@ -219,6 +219,11 @@ async function main() {
     checkCrcCombine();
     for (const zipCase of cases)
         await checkCase(zipCase);
+    // The directory alone at the limit: every entry below it, its start not.
+    const plain = new Uint8Array(await (await zipBlob(entries, Date.UTC(2024, 5, 1, 12))).arrayBuffer());
+    const directoryStart = new DataView(plain.buffer).getUint32(plain.length - 22 + 16, true);
+    await checkCase({ name: 'the directory starting at the limit', limits: { bytes: directoryStart, entries: 0xffff },
+                      zip64End: true, large: () => false });
 }
 
 main().catch((error) => {
