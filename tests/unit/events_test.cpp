@@ -33,6 +33,7 @@ TEST(events, json_strings_escape_every_byte_that_needs_it)
         {"\x81\x9d", "\"\xef\xbf\xbd\xef\xbf\xbd\""},  // bytes Windows-1252 leaves undefined
         {"/", "\"/\""},
         {"\xc2\x85\xc2\x9f\xc2\xa0", "\"\\u0085\\u009f\xc2\xa0\""},  // C1 controls escaped, the no-break space kept
+        {"\xc2\x80\xc2\x7f", "\"\\u0080\xc3\x82\\u007f\""},  // the first C1 control; a lead before ASCII is no UTF-8
     };
     for (const escaped_case& c : cases)
         EXPECT_EQ(json_string(c.bytes), c.json) << c.bytes;
