@@ -58,6 +58,7 @@ const readCases = [
       reads: [[0, 100, [16 * MiB]], [30 * MiB, 39, [64 * KiB]], [30 * MiB + 39, 100, []], [100, 500, []]] },
     { name: 'on past what was read ahead',
       reads: [[0, 100, [16 * MiB]], [16 * MiB - 10, 20, [16 * MiB]], [32 * MiB - 5, 10, [8 * MiB]]] },
+    { name: 'on from the last byte read ahead', reads: [[0, 100, [16 * MiB]], [16 * MiB - 1, 20, [16 * MiB]]] },
     // Reads that go on past a look elsewhere for the third time are read
     // in order there.
     { name: 'reading on past a look elsewhere',
