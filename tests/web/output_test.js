@@ -76,16 +76,19 @@ const joinCases = [
       expected: ['out/', 'out/Jazz/', 'second:out/Jazz/ride.wav', 'out/Rock/', 'first:out/Rock/kick.wav'] },
 ];
 
-// The worker's messages, a file alone or as its place in a shared Blob,
-// then the run's list: a file the run didn't leave in place (one it
-// removed again) is not kept, nor is a listed file never handed over.
+// The worker's messages, each file as its places in Blobs it shares with
+// others (one place, or two Blobs' ends), then the run's list: a file the
+// run didn't leave in place (one it removed again) is not kept, nor is a
+// listed file never handed over.
 async function checkCollector() {
     const collector = outputCollector();
-    const shared = new Blob(['snarekick']);
-    collector.add({ path: 'Rock/snare.wav', blob: shared, at: 0, bytes: 5, crc: 1, wave: 'w1', mediaType: 'audio/wav' });
-    collector.add({ path: 'Rock/kick.wav', blob: shared, at: 5, bytes: 4, crc: 2, wave: 'w2', mediaType: 'audio/wav' });
-    collector.add({ path: 'Rock/drumkit.xml', blob: new Blob(['<xml/>']), bytes: 6, crc: 3, wave: null });
-    collector.add({ path: 'Rock/gone.wav', blob: new Blob(['gone']), bytes: 4, crc: 4, wave: null });
+    const shared = new Blob(['snarekick<xml']);
+    const next = new Blob(['/>gone']);
+    const file = (path, parts, bytes, crc, wave) => ({ path, parts, bytes, crc, wave, mediaType: wave ? 'audio/wav' : '' });
+    collector.add(file('Rock/snare.wav', [{ blob: shared, at: 0, bytes: 5 }], 5, 1, 'w1'));
+    collector.add(file('Rock/kick.wav', [{ blob: shared, at: 5, bytes: 4 }], 4, 2, 'w2'));
+    collector.add(file('Rock/drumkit.xml', [{ blob: shared, at: 9, bytes: 4 }, { blob: next, at: 0, bytes: 2 }], 6, 3, null));
+    collector.add(file('Rock/gone.wav', [{ blob: next, at: 2, bytes: 4 }], 4, 4, null));
     const output = collector.finish([{ path: 'Rock/', directory: true }, { path: 'Rock/drumkit.xml', directory: false },
         { path: 'Rock/kick.wav', directory: false }, { path: 'Rock/never.wav', directory: false },
         { path: 'Rock/snare.wav', directory: false }]);
@@ -94,7 +97,7 @@ async function checkCollector() {
     const kick = output.files.get('Rock/kick.wav');
     assert.deepEqual([await kick.blob.text(), kick.blob.type, kick.bytes, kick.crc, kick.wave],
         ['kick', 'audio/wav', 4, 2, 'w2'], 'a file in a shared Blob');
-    assert.equal(await output.files.get('Rock/drumkit.xml').blob.text(), '<xml/>', 'a file alone');
+    assert.equal(await output.files.get('Rock/drumkit.xml').blob.text(), '<xml/>', 'a file in two Blobs');
     assert.ok(!output.files.has('Rock/gone.wav'), 'a file removed again is kept');
 
     // The zip's entries: all, or one kit's folder's (not Rock (2)'s).
