@@ -345,7 +345,13 @@ def main(results, out_path, mode):
         add(f"Not measured: {page_facts['missing']}.")
         add("")
     else:
-        page_section(add, os.path.join(results, "page", "compare.json"), page_facts, judged)
+        compared = os.path.join(results, "page", "compare.json")
+        if "failed" in page_facts:
+            add(f"The page's timing stopped before its last workload: `{page_facts['failed']}`."
+                " The workloads it finished:")
+            add("")
+        if os.path.exists(compared):
+            page_section(add, compared, page_facts, judged)
 
     add("## Long runs of zeros before the first entry")
     add("")
